@@ -1,0 +1,16 @@
+// The shell access that the agent policy readers need.
+#pragma once
+
+#include <string_view>
+
+#include "model/shell_result.h"
+
+namespace agent {
+
+class IO {
+ public:
+  virtual ~IO() = default;
+  virtual model::ShellResult ShellCmd(std::string_view command) = 0;
+};
+
+}  // namespace agent

@@ -1,0 +1,38 @@
+// The terminal-and-shell adapter: the operator's answers, command lines run
+// through /bin/sh in the foreground and in the background, and their teardown.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/shell_result.h"
+
+namespace io {
+
+class Console {
+ public:
+  // Reads answers from in_fd (standard input by default) through one buffer
+  // kept for the whole run, so answers typed ahead are not lost.
+  explicit Console(int in_fd = 0);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Writes the prompt to standard error and returns the next line, trimmed.
+  // End of input is a fatal stop ("Can't read user answer EOF", status 1).
+  std::string GetUserInput(std::string_view prompt);
+  // Runs "/bin/sh -c command" to its end, stdin from /dev/null.
+  model::ShellResult ShellCmd(std::string_view command);
+  // Starts "/bin/sh -c command" as the leader of a new process group and
+  // returns at once; SIGINT/SIGTERM then stop it and end the tool with status 1.
+  model::ShellResult ShellCmdBackground(std::string_view command);
+  // Stops every background command and waits for their watchers.
+  void TearDown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace io

@@ -1,0 +1,165 @@
+#include "logs/log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "errors/error.h"
+
+namespace logs {
+
+namespace {
+
+std::atomic<int> g_fd{-1};
+std::mutex g_write_mutex;
+std::atomic<FatalHook> g_fatal_hook{nullptr};
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string_view baseName(std::string_view path) {
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The standard logger: date, time, message, on standard error.
+void standardLog(std::string_view message) {
+  std::string line = LocalStamp() + " " + std::string(message);
+  if (line.empty() || line.back() != '\n') line += '\n';
+  writeAll(2, line);
+}
+
+[[noreturn]] void endProcess() {
+  if (auto hook = g_fatal_hook.load()) hook();
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+[[noreturn]] void fatalBeforeLoggers(std::string_view message) {
+  standardLog(message);
+  endProcess();
+}
+
+// Checks that path names a directory we can use.
+errors::Status validateDirectory(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errors::Fail(errors::OsError("stat", path, errno));
+  if (!S_ISDIR(st.st_mode)) return errors::Fail(errors::New("not a directory"));
+  return {};
+}
+
+bool createDirectory(const std::string& path, bool fatalOnPermissions) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    // Create every missing parent; the directory must be searchable, so 0755.
+    std::error_code ec;
+    std::filesystem::path p(path);
+    std::filesystem::path built;
+    for (const auto& part : p) {
+      built /= part;
+      if (::mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
+        int err = errno;
+        if ((err == EACCES || err == EPERM) && !fatalOnPermissions) return false;
+        fatalBeforeLoggers(fmt::format("Failed to create the target directory {}, error: {}\n", path,
+                                       errors::OsError("mkdir", built.string(), err).Plain()));
+      }
+    }
+  }
+  if (auto ok = validateDirectory(path); !ok) {
+    LogFatal(fmt::format("{} is not a valid directory, error: {}\n", path, ok.error().Plain()));
+  }
+  return true;
+}
+
+}  // namespace
+
+const Logger InfoLog{"INFO: "};
+const Logger WarnLog{"WARNING: "};
+const Logger ErrorLog{"ERROR: "};
+
+std::string LocalStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
+  return buf;
+}
+
+void Logger::Print(std::string_view message, std::source_location where) const {
+  int fd = g_fd.load();
+  if (fd < 0) return;
+  std::string line = fmt::format("{}{} {}:{}: {}", prefix_, LocalStamp(), baseName(where.file_name()),
+                                 where.line(), message);
+  if (line.back() != '\n') line += '\n';
+  std::lock_guard lock(g_write_mutex);
+  writeAll(fd, line);
+}
+
+void SetFatalHook(FatalHook hook) { g_fatal_hook.store(hook); }
+
+void LogFatal(std::string_view message) {
+  ErrorLog.Print(message);
+  fatalBeforeLoggers(message);
+}
+
+namespace detail {
+
+void useDescriptor(int fd) { g_fd.store(fd); }
+
+int createTarget(bool append, const std::string& path, bool fatalOnPermissions) {
+  std::filesystem::path p(path);
+  std::filesystem::path stem = p.parent_path() / p.stem();
+  std::string last = stem.filename().string();
+  if (last.empty() || last == ".") {
+    fatalBeforeLoggers(fmt::format("The provided target {} is not a valid file path\n", path));
+  }
+  std::string dir = p.parent_path().string();
+  bool usable = dir.empty() ? true : createDirectory(dir, fatalOnPermissions);
+  std::string fileName = p.filename().string();
+  std::string target = usable ? path : fileName;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0);
+  int fd = ::open(target.c_str(), flags, 0666);
+  if (fd >= 0) return fd;
+  int err = errno;
+  if ((err == EACCES || err == EPERM) && !fatalOnPermissions && usable) {
+    target = fileName;
+    fd = ::open(target.c_str(), flags, 0666);
+    if (fd >= 0) return fd;
+    err = errno;
+  }
+  fatalBeforeLoggers(fmt::format("Failed to open file {}, err: {} - Exiting\n", target,
+                                 errors::OsError("open", target, err).Plain()));
+}
+
+}  // namespace detail
+
+int InitLogger() {
+  int fd = detail::createTarget(true, std::string(kLogPath), false);
+  detail::useDescriptor(fd);
+  return fd;
+}
+
+void CloseLogger() {
+  int fd = g_fd.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace logs

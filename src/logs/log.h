@@ -1,0 +1,54 @@
+// The tool's log file, its three loggers, the fatal stop and the version text.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace logs {
+
+inline constexpr std::string_view BuildVersion = "1.0.0";
+inline constexpr std::string_view kLogDirectory = "/var/log/vesk_agent";
+inline constexpr std::string_view kLogPath = "/var/log/vesk_agent/tarn-gate-tool.log";
+
+// Writes "PREFIX yyyy/mm/dd hh:mm:ss file.cpp:LINE: message" with exactly one
+// line end, as one write. Writes nothing before InitLogger has run.
+class Logger {
+ public:
+  explicit constexpr Logger(std::string_view prefix) : prefix_(prefix) {}
+  void Print(std::string_view message, std::source_location where = std::source_location::current()) const;
+
+ private:
+  std::string_view prefix_;
+};
+
+extern const Logger InfoLog;
+extern const Logger WarnLog;
+extern const Logger ErrorLog;
+
+// Opens the log file (falling back to the working directory) and makes the
+// loggers write to it. Ends the process on failure. Returns the descriptor.
+int InitLogger();
+// Closes the log file; the loggers write nothing afterwards.
+void CloseLogger();
+
+// Logs the message as an error line, writes it with date and time to standard
+// error, stops the background commands and ends the process with status 1.
+[[noreturn]] void LogFatal(std::string_view message);
+
+// Run by LogFatal before the process ends, so that nothing the tool started
+// outlives it. Set once by the shell adapter.
+using FatalHook = void (*)();
+void SetFatalHook(FatalHook hook);
+
+// "yyyy/mm/dd hh:mm:ss" in local time.
+std::string LocalStamp();
+
+namespace detail {
+// The steps of InitLogger, open for tests with paths of their own.
+int createTarget(bool append, const std::string& path, bool fatalOnPermissions);
+// Makes the loggers write to fd (or to nothing with -1).
+void useDescriptor(int fd);
+}  // namespace detail
+
+}  // namespace logs

@@ -1,0 +1,20 @@
+#include "model/env_type.h"
+
+#include <fmt/format.h>
+
+namespace model {
+
+std::string EnvType::String() const {
+  if (value_ == "k8s") return "Kubernetes";
+  if (value_ == "docker") return "Docker";
+  if (value_ == "embedded") return "Embedded";
+  return "Auto detect";
+}
+
+EnvType ConvertEnvType(std::string_view text) {
+  if (text.empty() || text == "k8s" || text == "docker" || text == "embedded") return EnvType(std::string(text));
+  fmt::print("unkown env type: {}. using auto detect\n", text);
+  return EnvType();
+}
+
+}  // namespace model

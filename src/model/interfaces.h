@@ -1,0 +1,53 @@
+// The interfaces through which the parts of the tool meet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.h"
+
+namespace model {
+
+struct State;
+struct Config;
+
+// One interactive screen driven by the stage loop. Stages are owned by the
+// run's arena; a stage refers to others by plain pointers. nullptr ends the run.
+class MenuStage {
+ public:
+  virtual ~MenuStage() = default;
+  virtual void Display(State& state) = 0;
+  virtual MenuStage* Handle(State& state, const std::string& answer) = 0;
+  virtual std::string InputMsg() const = 0;
+  virtual std::string Name() const = 0;
+};
+
+// Parsing of numbers typed by the operator.
+class Validator {
+ public:
+  virtual ~Validator() = default;
+  // A decimal integer; anything else ends the process with a logged message.
+  virtual int64_t GetIntValue(std::string_view text) = 0;
+  virtual bool IsExistsInList(std::string_view text, const std::vector<std::string>& list) = 0;
+};
+
+// A connection to the tuning service.
+class TuningSvcConn {
+ public:
+  virtual ~TuningSvcConn() = default;
+  virtual errors::Status Init() = 0;
+  virtual bool IsConnected() = 0;
+  // An empty body makes a GET, a non-empty one a POST. Only status 200 succeeds.
+  virtual errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) = 0;
+};
+
+// Reads the agent's rules policy and returns its asset IDs.
+class AgentGetter {
+ public:
+  virtual ~AgentGetter() = default;
+  virtual errors::Result<std::vector<std::string>> GetAssetIDs(State& state, Config& config) = 0;
+};
+
+}  // namespace model

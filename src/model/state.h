@@ -1,0 +1,42 @@
+// The state of one run, handed by reference to every stage and operation.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/interfaces.h"
+
+namespace model {
+
+struct Flags {
+  bool ConfigFlag = false;
+  bool CloudDestination = false;
+};
+
+struct TuningConfig {
+  std::string TenantId;
+  int64_t PortKubectl = 0;
+  std::vector<std::string> AssetsIds;
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct State {
+  Validator* InputValidator = nullptr;
+  bool AgentIsRunning = false;
+  std::unique_ptr<TuningSvcConn> TuningCon;
+  // When processing was last triggered; empty means never.
+  std::optional<Clock::time_point> LastTuningTrigger;
+  bool TuningPortIsOpen = false;
+  Flags flags;
+  TuningConfig tuningConfig;
+  // The monotonic clock; tests put a clock of their own here.
+  std::function<Clock::time_point()> Now = [] { return Clock::now(); };
+};
+
+}  // namespace model

@@ -1,0 +1,62 @@
+// The records exchanged with the tuning service and their text forms.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace model {
+
+struct Metric {
+  std::string MetricKey;
+  int64_t Count = 0;
+};
+
+struct TuneEvent {
+  std::string ID;
+  int64_t DisplayID = 0;
+  std::string AssetId;
+  std::string EventTitle;
+  std::string Decision;
+  std::string EventType;
+  std::string Severity;
+  std::vector<Metric> Metrics;
+  std::vector<std::string> AttackTypes;
+
+  // The multi-line report, every line ended by a line feed.
+  std::string String() const;
+  // The one-line summary: labelled title, " - ", severity.
+  std::string Represent() const;
+};
+
+struct Statistics {
+  std::string AssetId;
+  std::string Status;
+  std::string ElapsedTime;
+  int64_t TotalRequests = 0;
+  int64_t CriticalRequests = 0;
+  int64_t HighRequests = 0;
+  int64_t UniqueURLs = 0;
+  int64_t UniqueSources = 0;
+  int64_t StartupTimeUnix = 0;
+  std::chrono::sys_seconds StartupTime{};  // shown in the machine's local zone
+  int64_t LegitRequests = 0;
+  int64_t MalicRequests = 0;
+  std::string ReadinessDP;
+  std::string RecommendationDP;
+
+  // The multi-line report, every line ended by a line feed.
+  std::string String() const;
+};
+
+struct TuningEventsResponse {
+  std::vector<TuneEvent> TuningEvents;
+};
+
+struct MgmtBody {
+  std::string MgmtId;
+  std::string IntelligenceId;
+};
+
+}  // namespace model

@@ -1,0 +1,31 @@
+// The operations that the menus run against the tuning service.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "model/state.h"
+#include "model/tuning.h"
+#include "text/csv.h"
+
+namespace operations {
+
+inline constexpr size_t StatisticsAnswerPrefix = 14;
+
+// Asks the service to process its tables, at most once every 300 seconds.
+errors::Status TriggerProcessing(model::State& state);
+// Prints "Getting statistics...", then fetches the statistics of every asset.
+errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state);
+// The open tuning events of every asset.
+errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state);
+// The decided tuning events of every asset.
+errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
+// The request logs of one event; the first row holds the column names.
+errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+// Sends the decisions of the events that are not undecided, one POST per asset.
+errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
+// Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
+errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs);
+
+}  // namespace operations
