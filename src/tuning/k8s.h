@@ -1,0 +1,42 @@
+// The tuning connection in Kubernetes: finds the tuning pod, chooses a free
+// local port, keeps a kubectl port-forward running in the background and
+// checks on every use that it still listens.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/config.h"
+#include "tuning/adapter.h"
+#include "tuning/io.h"
+
+namespace tuning {
+
+inline constexpr int64_t PortForwardingUpperLimit = 9999;
+inline constexpr int64_t PortForwardingLowerLimit = 9991;
+
+class K8SAdapter : public Adapter {
+ public:
+  K8SAdapter(model::K8SConfig& config, IO& io);
+  errors::Status Init() override;
+  bool IsConnected() override;
+
+  errors::Result<std::string> getPodNameTuning();
+  errors::Result<std::string> getPodNamespace(const std::string& podName);
+  errors::Result<int64_t> getValidPort();
+  errors::Status handlePortForwarding(const std::string& podName);
+  errors::Status validatePortForwarding(int64_t port);
+
+  // The pause between checks of the forwarding; tests make it instant.
+  std::function<void(std::chrono::milliseconds)> sleep;
+
+ private:
+  IO& IO_;
+  model::K8SConfig& config_;
+};
+
+std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io);
+
+}  // namespace tuning
