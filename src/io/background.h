@@ -1,0 +1,64 @@
+// One command line running in the background (the port forwarding) and its
+// watcher: the watcher keeps draining the command's output, waits until the
+// command is cancelled or the tool gets SIGINT/SIGTERM, then stops the
+// command's whole process group and collects its end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "errors/error.h"
+
+namespace io {
+
+class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand> {
+ public:
+  // Starts the command as the leader of a new process group. Nothing runs
+  // yet on our side; Watch starts the watcher.
+  static errors::Result<std::shared_ptr<BackgroundCommand>> Start(std::string_view command);
+  ~BackgroundCommand();
+
+  // Starts the watcher; done runs once the command is stopped and collected.
+  void Watch(std::function<void()> done);
+  // The cancel action: safe from any thread, any number of times.
+  void Cancel();
+  // For a fatal stop: SIGTERM to the group, SIGKILL to the shell, reap it.
+  // Does nothing when the command was already collected.
+  void StopNow();
+  // Waits for the watcher thread to end (after done has run).
+  void Join();
+
+  pid_t Pid() const { return pid_; }
+
+ private:
+  BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite);
+  void run(std::function<void()> done);
+  void wake();
+  void signalProcessGroup(bool killShell);
+  bool shellEnded();
+  void reap();
+
+  const pid_t pid_;
+  int outFd_;
+  int errFd_;
+  const int wakeRead_;
+  const int wakeWrite_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> signalled_{false};
+  uint64_t subscription_ = 0;
+  std::mutex mu_;  // guards reaped_ and every signal sent to the process
+  bool reaped_ = false;
+  std::string out_;
+  std::string errOut_;
+  std::thread watcher_;
+};
+
+}  // namespace io

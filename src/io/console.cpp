@@ -1,0 +1,67 @@
+#include "io/console.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "io/background.h"
+#include "io/line_reader.h"
+#include "io/registry.h"
+#include "io/spawn.h"
+#include "io/wait_group.h"
+#include "logs/log.h"
+
+namespace io {
+
+struct Console::Impl {
+  explicit Impl(int inFd) : reader(inFd) {}
+
+  LineReader reader;
+  // One cancel action for each background command, in the order of starting.
+  std::vector<std::function<void()>> runningProcCancellation;
+  std::vector<std::shared_ptr<BackgroundCommand>> commands;
+  // Live watchers; TearDown waits until it is zero.
+  WaitGroup wg;
+};
+
+Console::Console(int in_fd) : impl_(std::make_unique<Impl>(in_fd)) { InstallFatalHook(); }
+
+Console::~Console() {
+  TearDown();
+  for (auto& command : impl_->commands) UnregisterBackgroundCommand(command.get());
+}
+
+std::string Console::GetUserInput(std::string_view prompt) {
+  // The menu goes to standard output and must be on screen before the prompt.
+  std::fflush(stdout);
+  std::fwrite(prompt.data(), 1, prompt.size(), stderr);
+  std::fflush(stderr);
+  auto line = impl_->reader.ReadLine();
+  if (!line) logs::LogFatal("Can't read user answer " + line.error().Detailed());
+  return TrimSpace(*line);
+}
+
+model::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
+
+model::ShellResult Console::ShellCmdBackground(std::string_view command) {
+  auto started = BackgroundCommand::Start(command);
+  if (!started) return model::ShellResult{started.error(), {}, {}};
+  std::shared_ptr<BackgroundCommand> cmd = *started;
+  impl_->runningProcCancellation.emplace_back([weak = std::weak_ptr(cmd)] {
+    if (auto c = weak.lock()) c->Cancel();
+  });
+  impl_->commands.push_back(cmd);
+  RegisterBackgroundCommand(cmd);
+  impl_->wg.Add();
+  cmd->Watch([wg = &impl_->wg] { wg->Done(); });
+  return {};
+}
+
+void Console::TearDown() {
+  for (auto& cancel : impl_->runningProcCancellation) cancel();
+  impl_->wg.Wait();
+  for (auto& command : impl_->commands) command->Join();
+}
+
+}  // namespace io

@@ -1,0 +1,19 @@
+// Delivery of SIGINT and SIGTERM to the watchers of background commands.
+//
+// The handler only writes the signal's number to a pipe; one relay thread
+// reads it and wakes every subscriber, so each watcher stops its own command.
+// Once installed (at the first subscription) the handler stays: from then on
+// the two signals no longer end the process by their default action.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace io {
+
+// Installs the handler and the relay thread on first use. Returns 0 when the
+// relay could not be set up (the signals then keep their default action).
+uint64_t SubscribeToStopSignals(std::function<void()> wake);
+void Unsubscribe(uint64_t id);
+
+}  // namespace io

@@ -1,0 +1,192 @@
+#include "io/spawn.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+extern char** environ;
+
+namespace io {
+
+namespace {
+
+constexpr const char* kShell = "/bin/sh";
+
+errors::Error osFailure(std::string_view op, int errnum) {
+  return errors::Error::Foreign(fmt::format("{}: {}", op, errors::Reason(errnum)));
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Reads whatever one pipe offers; false once it has reached its end.
+bool readSome(int fd, std::string& into) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into.append(chunk, static_cast<size_t>(n));
+    return true;
+  }
+}
+
+}  // namespace
+
+errors::Result<Child> SpawnShell(std::string_view command, bool newGroup) {
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return errors::Fail(osFailure("pipe", errno));
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    return errors::Fail(osFailure("pipe", err));
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+  // The shell starts with no blocked signals and with the default action for
+  // SIGPIPE, whatever the libraries in this process chose for themselves, so
+  // pipelines such as "... | head" end the way they do at a prompt.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (newGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  posix_spawnattr_setflags(&attr, flags);
+
+  std::string line(command);
+  char* argv[] = {const_cast<char*>(kShell), const_cast<char*>("-c"), line.data(), nullptr};
+  // Whatever the menus printed must reach the terminal before the command's own output.
+  std::fflush(nullptr);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, kShell, &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return errors::Fail(osFailure(fmt::format("fork/exec {}", kShell), rc));
+  }
+  return Child{pid, outPipe[0], errPipe[0]};
+}
+
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGHUP:
+      return "hangup";
+    case SIGINT:
+      return "interrupt";
+    case SIGQUIT:
+      return "quit";
+    case SIGILL:
+      return "illegal instruction";
+    case SIGTRAP:
+      return "trace/breakpoint trap";
+    case SIGABRT:
+      return "aborted";
+    case SIGBUS:
+      return "bus error";
+    case SIGFPE:
+      return "floating point exception";
+    case SIGKILL:
+      return "killed";
+    case SIGUSR1:
+      return "user defined signal 1";
+    case SIGSEGV:
+      return "segmentation fault";
+    case SIGUSR2:
+      return "user defined signal 2";
+    case SIGPIPE:
+      return "broken pipe";
+    case SIGALRM:
+      return "alarm clock";
+    case SIGTERM:
+      return "terminated";
+    default:
+      return fmt::format("signal {}", sig);
+  }
+}
+
+std::optional<errors::Error> ExitError(int waitStatus) {
+  if (WIFEXITED(waitStatus)) {
+    int code = WEXITSTATUS(waitStatus);
+    if (code == 0) return std::nullopt;
+    return errors::Error::Foreign(fmt::format("exit status {}", code));
+  }
+  if (WIFSIGNALED(waitStatus)) return errors::Error::Foreign("signal: " + SignalName(WTERMSIG(waitStatus)));
+  return errors::Error::Foreign(fmt::format("wait status {}", waitStatus));
+}
+
+model::ShellResult RunShell(std::string_view command) {
+  model::ShellResult result;
+  auto child = SpawnShell(command, false);
+  if (!child) {
+    result.err = child.error();
+    return result;
+  }
+  // Both pipes are read as they fill: a command that writes much to one
+  // stream while we wait on the other must never stall.
+  int fds[2] = {child->outFd, child->errFd};
+  std::string* sinks[2] = {&result.out, &result.errOut};
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    pollfd pfd[2];
+    nfds_t n = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] < 0) continue;
+      pfd[n] = pollfd{fds[i], POLLIN, 0};
+      which[n++] = i;
+    }
+    if (::poll(pfd, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t k = 0; k < n; ++k) {
+      if (pfd[k].revents == 0) continue;
+      int i = which[k];
+      if (!readSome(fds[i], *sinks[i])) closeFd(fds[i]);
+    }
+  }
+  closeFd(fds[0]);
+  closeFd(fds[1]);
+
+  int status = 0;
+  pid_t got;
+  do {
+    got = ::waitpid(child->pid, &status, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    result.err = osFailure("wait", errno);
+    return result;
+  }
+  result.err = ExitError(status);
+  return result;
+}
+
+}  // namespace io

@@ -1,0 +1,37 @@
+// Starting "/bin/sh -c command" with its output on two pipes of ours, and the
+// texts that tell how a command ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+#include "model/shell_result.h"
+
+namespace io {
+
+// A started shell: its process and the read ends of its standard output and
+// standard error (close-on-exec, owned by the caller).
+struct Child {
+  pid_t pid = -1;
+  int outFd = -1;
+  int errFd = -1;
+};
+
+// Starts "/bin/sh -c command" with the tool's environment and working
+// directory and standard input from the null device. With newGroup the shell
+// leads a process group of its own, out of reach of the terminal's signals.
+errors::Result<Child> SpawnShell(std::string_view command, bool newGroup);
+
+// None for status 0, else "exit status N" or "signal: NAME".
+std::optional<errors::Error> ExitError(int waitStatus);
+// "killed", "terminated", ... for the usual signals, "signal N" for others.
+std::string SignalName(int sig);
+
+// Runs the command to its end and returns what it wrote to each stream.
+model::ShellResult RunShell(std::string_view command);
+
+}  // namespace io

@@ -1,0 +1,276 @@
+// Background commands through the real /bin/sh: teardown stops each
+// command's whole process group; SIGINT/SIGTERM and fatal stops end the tool
+// with status 1 and leave nothing of the group behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/console.h"
+#include "logs/log.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;
+constexpr const char* kTerminated = "Communication with background process is terminated";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A command whose group holds the shell and two sleepers, and which writes
+// the shell's process number (the group's number) to pidFile first.
+std::string groupCommand(const std::string& pidFile, const std::string& before = "") {
+  return before + "echo $$ > '" + pidFile + ".tmp' && mv '" + pidFile + ".tmp' '" + pidFile +
+         "'; sleep 1000 & sleep 1000; wait";
+}
+
+// The group number written by groupCommand, or -1 when it did not come.
+pid_t waitForPid(const std::string& pidFile) {
+  for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+    std::string text = readFile(pidFile);
+    if (!text.empty()) return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(5ms);
+  }
+  return -1;
+}
+
+// True once no process of the group is left. The sleepers lose their shell
+// and become ours (we are a subreaper), so we collect them while we look.
+bool groupGone(pid_t group) {
+  for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+class Background : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    dir_ = testing::TempDir() + "tg_io_bg_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
+    logPath_ = dir_ + "/tool.log";
+    logFd_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    logs::detail::useDescriptor(logFd_);
+  }
+  void TearDown() override {
+    logs::detail::useDescriptor(-1);
+    ::close(logFd_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string log() const { return readFile(logPath_); }
+
+  std::string dir_;
+  std::string logPath_;
+  int logFd_ = -1;
+};
+
+TEST_F(Background, TearDownStopsTheWholeProcessGroup) {
+  io::Console console;
+  auto r = console.ShellCmdBackground(groupCommand(path("pid")));
+  EXPECT_FALSE(r.err.has_value());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.errOut, "");
+  pid_t group = waitForPid(path("pid"));
+  ASSERT_GT(group, 0);
+  EXPECT_EQ(::getpgid(group), group) << "the command leads a group of its own";
+  EXPECT_NE(group, ::getpgrp());
+  EXPECT_EQ(::kill(-group, 0), 0);
+
+  console.TearDown();
+  EXPECT_TRUE(groupGone(group));
+  EXPECT_EQ(count(log(), kTerminated), 1u);
+}
+
+TEST_F(Background, TearDownWaitsForEveryCommandAndCanBeRepeated) {
+  std::vector<pid_t> groups;
+  {
+    io::Console console;
+    console.ShellCmdBackground(groupCommand(path("first")));
+    console.ShellCmdBackground(groupCommand(path("second")));
+    groups = {waitForPid(path("first")), waitForPid(path("second"))};
+    ASSERT_GT(groups[0], 0);
+    ASSERT_GT(groups[1], 0);
+    console.TearDown();
+    // Every watcher has written its line before TearDown returns.
+    EXPECT_EQ(count(log(), kTerminated), 2u);
+    console.TearDown();
+  }  // and once more from the destructor
+  for (pid_t g : groups) EXPECT_TRUE(groupGone(g));
+  EXPECT_EQ(count(log(), kTerminated), 2u);
+}
+
+TEST_F(Background, TearDownWithoutCommandsReturnsAtOnce) {
+  io::Console console;
+  console.TearDown();
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(Background, CommandThatEndedOnItsOwnIsStillCollected) {
+  io::Console console;
+  EXPECT_FALSE(console.ShellCmdBackground("echo bye; exit 3").err.has_value());
+  std::this_thread::sleep_for(20ms);
+  console.TearDown();
+  EXPECT_EQ(count(log(), kTerminated), 1u);
+}
+
+// Nobody reads a background command's output, yet the command must never
+// block on a full pipe: it only gets to write its pid after the flood.
+TEST_F(Background, OutputIsDrainedSoTheCommandNeverBlocks) {
+  io::Console console;
+  console.ShellCmdBackground(groupCommand(path("pid"), "head -c 4000000 /dev/zero; head -c 4000000 /dev/zero >&2; "));
+  pid_t group = waitForPid(path("pid"));
+  ASSERT_GT(group, 0);
+  console.TearDown();
+  EXPECT_TRUE(groupGone(group));
+}
+
+// A command that cannot start is reported and leaves nothing behind: no
+// watcher, and SIGINT still ends the process by its default action.
+TEST(BackgroundDeath, FailedStartRegistersNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        io::Console console;
+        // A single argument this long is refused by the system at start.
+        auto r = console.ShellCmdBackground("echo " + std::string(300000, 'x'));
+        if (!r.err || !r.out.empty() || !r.errOut.empty()) ::_exit(3);
+        console.TearDown();
+        ::raise(SIGINT);
+        ::_exit(4);
+      },
+      testing::KilledBySignal(SIGINT), "");
+}
+
+// The scenario of a helper process: this test binary run again with only
+// BackgroundHelper.Run and TG_IO_HELPER set to "signal" or "fatal".
+TEST(BackgroundHelper, Run) {
+  const char* mode = std::getenv("TG_IO_HELPER");
+  if (mode == nullptr) GTEST_SKIP() << "run only as a helper process";
+  std::string dir = std::getenv("TG_IO_DIR");
+  int logFd = ::open((dir + "/tool.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  logs::detail::useDescriptor(logFd);
+  int ended[2];
+  if (::pipe(ended) != 0) ::_exit(5);
+  ::close(ended[1]);
+  io::Console console(ended[0]);
+  console.ShellCmdBackground(groupCommand(dir + "/pid"));
+  if (waitForPid(dir + "/pid") < 0) ::_exit(6);
+  std::ofstream(dir + "/ready") << "ready\n";
+  if (std::string(mode) == "fatal") console.GetUserInput("> ");
+  for (;;) ::pause();
+}
+
+struct HelperRun {
+  int status = -1;
+  pid_t group = -1;
+  std::string errText;
+};
+
+class BackgroundProcess : public Background {
+ protected:
+  // Runs the helper; with sig, sends it sig once its command runs.
+  HelperRun runHelper(const std::string& mode, int sig) {
+    HelperRun run;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back("TG_IO_HELPER=" + mode);
+    env.push_back("TG_IO_DIR=" + dir_);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=BackgroundHelper.Run";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t helper = -1;
+    int rc = ::posix_spawn(&helper, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return run;
+
+    if (sig != 0) {
+      for (auto end = std::chrono::steady_clock::now() + kPatience;
+           readFile(path("ready")).empty() && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(5ms);
+      }
+      ::kill(helper, sig);
+    }
+    for (auto end = std::chrono::steady_clock::now() + kPatience; run.status == -1;) {
+      int status = 0;
+      if (::waitpid(helper, &status, WNOHANG) == helper) {
+        run.status = status;
+      } else if (std::chrono::steady_clock::now() > end) {
+        ::kill(helper, SIGKILL);
+        ::waitpid(helper, nullptr, 0);
+        break;
+      } else {
+        std::this_thread::sleep_for(5ms);
+      }
+    }
+    run.group = waitForPid(path("pid"));
+    run.errText = readFile(path("stderr"));
+    return run;
+  }
+};
+
+TEST_F(BackgroundProcess, StopSignalKillsTheGroupAndEndsWithStatusOne) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove(path("ready"));
+    std::filesystem::remove(path("pid"));
+    std::filesystem::remove(path("tool.log"));
+    HelperRun run = runHelper("signal", sig);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status << run.errText;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    ASSERT_GT(run.group, 0);
+    EXPECT_TRUE(groupGone(run.group));
+    EXPECT_EQ(count(readFile(path("tool.log")), kTerminated), 1u);
+  }
+}
+
+// A fatal stop (here the end of input at a prompt) must not leave the
+// background command running behind the tool.
+TEST_F(BackgroundProcess, FatalStopKillsTheGroup) {
+  HelperRun run = runHelper("fatal", 0);
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status << run.errText;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_NE(run.errText.find("Can't read user answer EOF"), std::string::npos) << run.errText;
+  ASSERT_GT(run.group, 0);
+  EXPECT_TRUE(groupGone(run.group));
+}
+
+}  // namespace
