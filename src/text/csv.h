@@ -1,5 +1,7 @@
 // CSV as the tuning service writes its request logs (comma separated,
-// RFC 4180 quoting), held compactly: all field bytes in one buffer.
+// RFC 4180 quoting), held compactly: all field bytes in one buffer, and for
+// each field only where it ends, so a large logs answer costs little more
+// than its own size.
 #pragma once
 
 #include <cstddef>
@@ -12,29 +14,40 @@ namespace text {
 
 class CsvTable {
  public:
-  size_t Rows() const { return row_starts_.empty() ? 0 : row_starts_.size() - 1; }
-  size_t Fields(size_t row) const { return row_starts_[row + 1] - row_starts_[row]; }
+  size_t Rows() const { return row_starts_.size() - 1; }
+  size_t Fields(size_t row) const { return row_starts_[row + 1].field - row_starts_[row].field; }
   std::string_view Field(size_t row, size_t col) const;
+  std::vector<std::string_view> Row(size_t row) const;
+  // Bytes of all fields together.
+  size_t Bytes() const { return data_.size(); }
   // Appends one record; used by the reader and by tests.
   void AddRow(const std::vector<std::string_view>& fields);
   friend bool operator==(const CsvTable&, const CsvTable&) = default;
 
  private:
   friend struct CsvBuilder;
+  struct RowStart {
+    uint64_t field = 0;  // index into field_ends_ of the row's first field
+    uint64_t byte = 0;   // offset in data_ of the row's first byte
+    friend bool operator==(const RowStart&, const RowStart&) = default;
+  };
   std::string data_;
-  std::vector<uint64_t> field_ends_;   // end offset of each field in data_
-  std::vector<size_t> row_starts_{0};  // index into field_ends_ of each row's first field
+  std::vector<uint32_t> field_ends_;     // end of each field, counted from its row's first byte
+  std::vector<RowStart> row_starts_{{}};  // one per row, and one past the last
 };
 
 // Reads the whole text. A record ends at a line feed (a carriage return
-// before it is dropped); quoted fields may hold commas, line breaks and
-// doubled quotes; a quote elsewhere is an error; every record must have as
-// many fields as the first; empty lines are skipped. On failure returns false
-// and sets error to the reader's message.
+// before it is dropped); quoted fields may hold commas, line breaks (CR LF
+// inside quotes reads as LF) and doubled quotes; a quote elsewhere in a
+// field, or text after a closing quote, is an error, as is a quoted field
+// left open; every record must have as many fields as the first; empty lines
+// are skipped; blanks are kept. On failure returns false, leaves out empty
+// and sets error to a message naming the line (and column).
 bool ReadCsv(std::string_view input, CsvTable& out, std::string& error);
 
 // Writes every record, a line feed after each. A field is quoted when it holds
-// a comma, a quote, CR or LF, begins with white space, or is exactly "\.".
+// a comma, a quote, CR or LF, begins with white space, or is exactly "\.";
+// quotes inside are doubled; an empty field is written as nothing.
 void WriteCsv(const CsvTable& table, std::string& out);
 
 }  // namespace text

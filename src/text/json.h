@@ -1,0 +1,18 @@
+// Compact JSON writing shared by request bodies, the report forms and the
+// logs view. Strings are escaped so that the text is safe to embed in HTML
+// and always valid UTF-8: writing never fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Appends s as a JSON string, quotes included: \" \\ \b \f \n \r \t; other
+// bytes below 0x20 as \u00XX (lower-case hex); < > & as \u003c \u003e
+// \u0026; U+2028 and U+2029 as \u2028 and \u2029; every byte that does not
+// start a well-formed UTF-8 sequence as \ufffd. All else is copied.
+void AppendJsonString(std::string& out, std::string_view s);
+std::string JsonString(std::string_view s);
+
+}  // namespace text
