@@ -57,6 +57,23 @@ void standardLog(std::string_view message) {
   endProcess();
 }
 
+// The path without the extension of its last element (from its last dot).
+std::string_view withoutExtension(std::string_view path) {
+  for (size_t i = path.size(); i > 0 && path[i - 1] != '/'; --i) {
+    if (path[i - 1] == '.') return path.substr(0, i - 1);
+  }
+  return path;
+}
+
+// The last element of a path, trailing slashes ignored; "." for an empty path.
+std::string lastElement(std::string_view path) {
+  if (path.empty()) return ".";
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  auto slash = path.rfind('/');
+  if (slash != std::string_view::npos && path.size() > 1) path.remove_prefix(slash + 1);
+  return std::string(path);
+}
+
 // Checks that path names a directory we can use.
 errors::Status validateDirectory(const std::string& path) {
   struct stat st {};
@@ -126,9 +143,7 @@ void useDescriptor(int fd) { g_fd.store(fd); }
 
 int createTarget(bool append, const std::string& path, bool fatalOnPermissions) {
   std::filesystem::path p(path);
-  std::filesystem::path stem = p.parent_path() / p.stem();
-  std::string last = stem.filename().string();
-  if (last.empty() || last == ".") {
+  if (lastElement(withoutExtension(path)) == ".") {
     fatalBeforeLoggers(fmt::format("The provided target {} is not a valid file path\n", path));
   }
   std::string dir = p.parent_path().string();

@@ -1,0 +1,136 @@
+#include "logs/log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/tg-logs-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
+  TempDir dir;
+  fs::path file = dir.path() / "nested" / "deeper" / "tool.log";
+  int fd = logs::detail::createTarget(true, file.string(), false);
+  ASSERT_GE(fd, 0);
+  // A created directory must be searchable.
+  EXPECT_EQ(fs::status(dir.path() / "nested").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  logs::detail::useDescriptor(fd);
+  int line = __LINE__ + 1;
+  logs::InfoLog.Print("first message");
+  logs::WarnLog.Print("ends with its own line end\n");
+  logs::ErrorLog.Print("two\nlines");
+  logs::detail::useDescriptor(-1);
+  ::close(fd);
+
+  std::string text = slurp(file);
+  std::string stamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})";
+  std::string where = "log_test\\.cpp:";
+  std::regex expected("INFO: " + stamp + " " + where + std::to_string(line) + ": first message\n" +
+                      "WARNING: " + stamp + " " + where + std::to_string(line + 1) +
+                      ": ends with its own line end\n" + "ERROR: " + stamp + " " + where +
+                      std::to_string(line + 2) + ": two\nlines\n");
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST(LogFile, AppendsAcrossOpens) {
+  TempDir dir;
+  fs::path file = dir.path() / "a.log";
+  for (int i = 0; i < 2; ++i) {
+    int fd = logs::detail::createTarget(true, file.string(), false);
+    logs::detail::useDescriptor(fd);
+    logs::InfoLog.Print("x");
+    logs::detail::useDescriptor(-1);
+    ::close(fd);
+  }
+  std::string text = slurp(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
+  logs::detail::useDescriptor(-1);
+  logs::InfoLog.Print("goes nowhere");  // must not crash
+}
+
+using LogFileDeathTest = ::testing::Test;
+
+TEST_F(LogFileDeathTest, ADirectoryPathThatIsAPlainFileIsFatal) {
+  TempDir dir;
+  fs::path plain = dir.path() / "plain";
+  std::ofstream(plain) << "x";
+  std::string target = (plain / "tool.log").string();
+  EXPECT_EXIT(logs::detail::createTarget(true, target, false), ::testing::ExitedWithCode(1),
+              plain.string() + " is not a valid directory, error: not a directory");
+}
+
+TEST_F(LogFileDeathTest, ANameThatIsOnlyAnExtensionIsFatal) {
+  TempDir dir;
+  std::string target = (dir.path() / "..log").string();
+  EXPECT_EXIT(logs::detail::createTarget(true, target, false), ::testing::ExitedWithCode(1),
+              "The provided target .* is not a valid file path");
+}
+
+TEST_F(LogFileDeathTest, LogFatalEndsTheProcessWithItsMessageOnStandardError) {
+  EXPECT_EXIT(logs::LogFatal("Can't read user answer EOF"), ::testing::ExitedWithCode(1),
+              "[0-9]+/[0-9][0-9]/[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] Can't read user answer EOF");
+}
+
+// Without the right to create the log directory the log goes to the working
+// directory. Root may create anything, so the check runs as an unprivileged user.
+TEST(LogFile, FallsBackToTheWorkingDirectoryWithoutPermission) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  TempDir dir;
+  fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  fs::path cwd = dir.path() / "cwd";
+  fs::create_directory(cwd);
+  fs::permissions(cwd, fs::perms::all);
+  fs::permissions(dir.path(), fs::perms::all);
+
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::chdir(cwd.c_str()) != 0) ::_exit(3);
+    int fd = logs::detail::createTarget(true, (locked / "sub" / "tool.log").string(), false);
+    ::_exit(fd >= 0 ? 0 : 4);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::exists(cwd / "tool.log"));
+  EXPECT_FALSE(fs::exists(locked / "sub"));
+}
+
+}  // namespace
