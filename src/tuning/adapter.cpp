@@ -1,0 +1,44 @@
+#include "tuning/adapter.h"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "logs/log.h"
+#include "tuning/http_exchange.h"
+
+namespace tuning {
+
+errors::Status Adapter::Init() {
+  if (!host_.empty()) return {};
+  // Only the embedded set-up gets here, at the first operation that needs
+  // the service; the variable is never read at start.
+  const char* fromEnv = std::getenv("TUNING_HOST");
+  host_ = fromEnv != nullptr ? fromEnv : "";
+  if (host_.empty()) return errors::Fail(errors::New("TUNING_HOST is not set"));
+  return {};
+}
+
+bool Adapter::IsConnected() { return !host_.empty(); }
+
+errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::string_view body) {
+  // Callers may write the path with or without its leading slash; only that
+  // one slash is dropped, everything behind it is sent as given.
+  if (uri.starts_with('/')) uri.remove_prefix(1);
+  std::string url = fmt::format("http://{}/api/v2/{}", host_, uri);
+
+  logs::InfoLog.Print("sending " + url);
+  auto answer = detail::Exchange(url, body);
+  if (!answer) return errors::Fail(answer.error());
+  logs::InfoLog.Print(fmt::format("{} {}", answer->status, answer->dump));
+
+  if (answer->status != 200) {
+    return errors::Fail(
+        errors::Errorf("request {} return non ok response code: {}, body: {}", url, answer->status, answer->body));
+  }
+  return std::move(answer->body);
+}
+
+std::unique_ptr<Adapter> NewAdapter(std::string host) { return std::make_unique<Adapter>(std::move(host)); }
+
+}  // namespace tuning

@@ -1,0 +1,62 @@
+#include "tuning/docker.h"
+
+#include <fmt/format.h>
+
+#include "text/shell_quote.h"
+#include "tuning/trim.h"
+
+namespace tuning {
+
+namespace {
+
+constexpr std::string_view kFindTuningContainer = "docker ps | grep lumeweave-tuning | awk '{print $1}'";
+constexpr std::string_view kInspectAddresses =
+    "docker inspect --format='{{range .NetworkSettings.Networks}}{{println .IPAddress}}{{end}}' ";
+
+std::string_view trimTrailingLineEnds(std::string_view s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+DockerAdapter::DockerAdapter(const model::DockerConfig& conf, IO& io) : Adapter(conf.TuningIP), io_(io) {}
+
+errors::Status DockerAdapter::Init() {
+  if (!host_.empty()) return {};
+  auto address = detectTuningContainerIP();
+  if (!address) return errors::Fail(address.error());
+  host_ = std::move(*address);
+  return {};
+}
+
+errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
+  auto found = io_.ShellCmd(kFindTuningContainer);
+  if (found.err) {
+    return errors::Fail(errors::Wrapf(found.err, "failed to get running tuning service. stderr: {}", found.errOut));
+  }
+
+  // The container list goes to docker as one word whatever it holds: no
+  // match leaves the name out, so docker refuses the inspect; several matches
+  // make one name that docker does not know, so the inspect fails as well.
+  std::string inspect = std::string(kInspectAddresses) + text::ShellWord(trimTrailingLineEnds(found.out));
+  auto inspected = io_.ShellCmd(inspect);
+  if (inspected.err) {
+    return errors::Fail(errors::Wrapf(inspected.err, "failed to inspect container {}. stderr: {}", found.out,
+                                      inspected.errOut));
+  }
+
+  // One address per network, possibly blank lines for networks without one.
+  std::string_view addresses = detail::TrimSpace(inspected.out);
+  if (addresses.empty()) {
+    return errors::Fail(
+        errors::Errorf("failed to find contaier {} ip address from: {}", found.out, inspected.out));
+  }
+  return std::string(addresses.substr(0, addresses.find('\n')));
+}
+
+std::unique_ptr<DockerAdapter> NewDockerAdapter(const model::DockerConfig& conf, IO& io) {
+  return std::make_unique<DockerAdapter>(conf, io);
+}
+
+}  // namespace tuning

@@ -1,0 +1,287 @@
+#include "tuning/adapter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "fakes.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using tuning_test::LogCapture;
+
+std::string Header(const httplib::Headers& headers, const std::string& name) {
+  auto it = headers.find(name);
+  return it == headers.end() ? "" : it->second;
+}
+
+struct SeenRequest {
+  std::string method;
+  std::string path;  // as sent, before any decoding
+  std::string body;
+  httplib::Headers headers;
+};
+
+// A stand-in tuning service on 127.0.0.1 that records what reaches it and
+// answers from a per-path table (status 200 with "ok" by default).
+class TuningService : public ::testing::Test {
+ protected:
+  struct Reply {
+    int status = 200;
+    std::string body = "ok";
+    std::string location;
+  };
+
+  void SetUp() override {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu_);
+      seen_.push_back({req.method, req.target, req.body, req.headers});
+      Reply a;
+      if (auto it = answers_.find(req.path); it != answers_.end()) a = it->second;
+      res.status = a.status;
+      if (!a.location.empty()) res.set_header("Location", a.location);
+      res.set_content(a.body, "text/plain");
+    };
+    // Connections are kept open for reuse; a short idle time keeps the
+    // server's shutdown quick.
+    server_.set_keep_alive_timeout(1);
+    server_.Get(".*", handle);
+    server_.Post(".*", handle);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void TearDown() override {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Url(const std::string& path) const { return "http://" + Host() + path; }
+  void Route(const std::string& path, Reply a) {
+    std::lock_guard lock(mu_);
+    answers_[path] = std::move(a);
+  }
+  std::vector<SeenRequest> Seen() {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mu_;
+  std::vector<SeenRequest> seen_;
+  std::map<std::string, Reply> answers_;
+};
+
+TEST_F(TuningService, FramesMethodPathAndTenantHeader) {
+  struct Case {
+    std::string uri;
+    std::string body;
+    std::string method;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"/process-table", "", "GET", "/api/v2/process-table"},
+      {"assets/a1/statistics", "", "GET", "/api/v2/assets/a1/statistics"},
+      {"//x", "", "GET", "/api/v2//x"},
+      {"", "", "GET", "/api/v2/"},
+      {"assets/a%2Fb/../statistics", "", "GET", "/api/v2/assets/a%2Fb/../statistics"},
+      {"/tuning-events", "b", "POST", "/api/v2/tuning-events"},
+  };
+  auto adapter = tuning::NewAdapter(Host());
+  for (const auto& c : cases) {
+    auto got = adapter->SendRequest(c.uri, c.body);
+    ASSERT_TRUE(got) << c.uri << ": " << got.error().Plain();
+    EXPECT_EQ(*got, "ok");
+  }
+  auto seen = Seen();
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(cases[i].uri);
+    EXPECT_EQ(seen[i].method, cases[i].method);
+    EXPECT_EQ(seen[i].path, cases[i].path);
+    EXPECT_EQ(seen[i].body, cases[i].body);
+    EXPECT_EQ(seen[i].headers.count("X-Tenant-Id"), 1u);
+    EXPECT_EQ(Header(seen[i].headers, "X-Tenant-Id"), "local");
+    EXPECT_EQ(seen[i].headers.count("Content-Type"), 0u);
+  }
+}
+
+TEST_F(TuningService, LargePostCarriesTheBodyAloneWithoutContentTypeOrExpect) {
+  std::string body(2 * 1024 * 1024, 'x');
+  for (size_t i = 0; i < body.size(); i += 997) body[i] = static_cast<char>('a' + i % 26);
+  body[12345] = '\0';
+
+  auto got = tuning::NewAdapter(Host())->SendRequest("decisions", body);
+  ASSERT_TRUE(got) << got.error().Plain();
+  auto seen = Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_TRUE(seen[0].body == body);
+  EXPECT_EQ(seen[0].headers.count("Content-Type"), 0u);
+  EXPECT_EQ(seen[0].headers.count("Expect"), 0u);
+  EXPECT_EQ(Header(seen[0].headers, "Content-Length"), std::to_string(body.size()));
+}
+
+TEST_F(TuningService, OnlyStatus200Succeeds) {
+  Route("/api/v2/empty", {200, "", ""});
+  Route("/api/v2/created", {201, "made it", ""});
+  Route("/api/v2/missing", {404, "no such asset", ""});
+  auto adapter = tuning::NewAdapter(Host());
+
+  auto empty = adapter->SendRequest("empty", "");
+  ASSERT_TRUE(empty) << empty.error().Plain();
+  EXPECT_EQ(*empty, "");
+
+  auto created = adapter->SendRequest("/created", "{}");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().Plain(),
+            "request " + Url("/api/v2/created") + " return non ok response code: 201, body: made it");
+
+  auto missing = adapter->SendRequest("missing", "");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Plain(),
+            "request " + Url("/api/v2/missing") + " return non ok response code: 404, body: no such asset");
+}
+
+TEST_F(TuningService, LogsTheUrlBeforeAndTheStatusWithADumpAfter) {
+  LogCapture log;
+  ASSERT_TRUE(tuning::NewAdapter(Host())->SendRequest("/assets/a1/statistics", ""));
+  auto lines = log.Messages();
+  ASSERT_EQ(lines.size(), 2u) << log.Text();
+  EXPECT_EQ(lines[0], "sending " + Url("/api/v2/assets/a1/statistics"));
+  EXPECT_THAT(lines[1], StartsWith("200 "));
+  EXPECT_THAT(lines[1], HasSubstr("200 OK"));
+  EXPECT_THAT(lines[1], HasSubstr("HTTP/1.1"));
+  EXPECT_THAT(lines[1], HasSubstr("Content-Type: text/plain"));
+  EXPECT_THAT(log.Text(), StartsWith("INFO: "));
+}
+
+TEST_F(TuningService, FollowsRedirectsLikeAStockClient) {
+  // 302 turns the POST into a GET of the new place; 307 repeats it as is.
+  Route("/api/v2/moved", {302, "", "/api/v2/here"});
+  Route("/api/v2/kept", {307, "", "/api/v2/here"});
+  auto adapter = tuning::NewAdapter(Host());
+  ASSERT_TRUE(adapter->SendRequest("moved", "payload"));
+  ASSERT_TRUE(adapter->SendRequest("kept", "payload"));
+  auto seen = Seen();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].method, "GET");
+  EXPECT_EQ(seen[1].path, "/api/v2/here");
+  EXPECT_EQ(seen[1].body, "");
+  EXPECT_EQ(seen[3].method, "POST");
+  EXPECT_EQ(seen[3].path, "/api/v2/here");
+  EXPECT_EQ(seen[3].body, "payload");
+}
+
+TEST_F(TuningService, AProxyFromTheEnvironmentIsNotUsedForThisMachine) {
+  const char* before = std::getenv("http_proxy");
+  std::string saved = before != nullptr ? before : "";
+  // Nothing listens on port 1 here: a request sent through it would fail.
+  ::setenv("http_proxy", "http://127.0.0.1:1", 1);
+  auto got = tuning::NewAdapter(Host())->SendRequest("x", "");
+  if (before != nullptr) {
+    ::setenv("http_proxy", saved.c_str(), 1);
+  } else {
+    ::unsetenv("http_proxy");
+  }
+  ASSERT_TRUE(got) << got.error().Plain();
+  EXPECT_EQ(Seen().size(), 1u);
+}
+
+// A port that was just free: nothing listens there.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ADD_FAILURE() << "cannot find a free port";
+  }
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(SendRequest, TransportFailureIsTheClientsMessageAndLogsOnlyTheSendingLine) {
+  LogCapture log;
+  std::string host = "127.0.0.1:" + std::to_string(ClosedPort());
+  auto adapter = tuning::NewAdapter(host);
+
+  auto get = adapter->SendRequest("x", "");
+  ASSERT_FALSE(get);
+  EXPECT_THAT(get.error().Plain(), StartsWith("Get \"http://" + host + "/api/v2/x\": "));
+  EXPECT_GT(get.error().Plain().size(), std::string("Get \"http://" + host + "/api/v2/x\": ").size());
+  EXPECT_FALSE(get.error().Ours());
+
+  auto post = adapter->SendRequest("/y", "{}");
+  ASSERT_FALSE(post);
+  EXPECT_THAT(post.error().Plain(), StartsWith("Post \"http://" + host + "/api/v2/y\": "));
+
+  EXPECT_THAT(log.Messages(),
+              ElementsAre("sending http://" + host + "/api/v2/x", "sending http://" + host + "/api/v2/y"));
+}
+
+// Sets TUNING_HOST (or removes it with nullptr) for one test.
+class TuningHostVariable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* v = std::getenv("TUNING_HOST")) saved_ = v;
+  }
+  void TearDown() override { Set(saved_ ? saved_->c_str() : nullptr); }
+  static void Set(const char* value) {
+    if (value != nullptr) {
+      ::setenv("TUNING_HOST", value, 1);
+    } else {
+      ::unsetenv("TUNING_HOST");
+    }
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(TuningHostVariable, IsReadOnlyByTheFirstInitAndOnlyWithoutAHost) {
+  Set("from-env:8080");
+  auto given = tuning::NewAdapter("given:1");
+  EXPECT_TRUE(given->IsConnected());
+  ASSERT_TRUE(given->Init());
+  EXPECT_EQ(given->Host(), "given:1");
+
+  auto fromEnv = tuning::NewAdapter("");
+  EXPECT_FALSE(fromEnv->IsConnected());
+  ASSERT_TRUE(fromEnv->Init());
+  EXPECT_EQ(fromEnv->Host(), "from-env:8080");
+  EXPECT_TRUE(fromEnv->IsConnected());
+  Set("changed:9090");
+  ASSERT_TRUE(fromEnv->Init());
+  EXPECT_EQ(fromEnv->Host(), "from-env:8080");
+}
+
+TEST_F(TuningHostVariable, UnsetOrEmptyFailsAndLeavesTheHostEmpty) {
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    Set(value);
+    auto adapter = tuning::NewAdapter("");
+    auto init = adapter->Init();
+    ASSERT_FALSE(init);
+    EXPECT_EQ(init.error().Plain(), "TUNING_HOST is not set");
+    EXPECT_EQ(adapter->Host(), "");
+    EXPECT_FALSE(adapter->IsConnected());
+  }
+}
+
+}  // namespace

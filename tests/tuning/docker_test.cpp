@@ -1,0 +1,123 @@
+#include "tuning/docker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using tuning_test::FakeIO;
+using tuning_test::Failed;
+using tuning_test::Ok;
+
+constexpr const char* kPs = "docker ps | grep lumeweave-tuning | awk '{print $1}'";
+constexpr const char* kInspect =
+    "docker inspect --format='{{range .NetworkSettings.Networks}}{{println .IPAddress}}{{end}}' ";
+
+// A docker host whose container search and inspect answer as scripted.
+struct DockerHost {
+  model::ShellResult ps;
+  model::ShellResult inspect;
+  FakeIO io;
+  DockerHost(model::ShellResult p, model::ShellResult i) : ps(std::move(p)), inspect(std::move(i)) {
+    io.onShell = [this](const std::string& command) { return command == kPs ? ps : inspect; };
+  }
+};
+
+TEST(DockerInit, AGivenHostIsUsedWithoutAnyCommand) {
+  for (const char* given : {"10.1.2.3", "10.1.2.3:8080"}) {
+    FakeIO io;
+    auto adapter = tuning::NewDockerAdapter({.TuningIP = given, .AgentContainer = ""}, io);
+    EXPECT_TRUE(adapter->IsConnected());
+    ASSERT_TRUE(adapter->Init());
+    EXPECT_EQ(adapter->Host(), given);
+    EXPECT_THAT(io.commands, IsEmpty());
+  }
+}
+
+TEST(DockerInit, DetectsTheAddressOnceAndKeepsIt) {
+  DockerHost docker(Ok("abc123\n"), Ok("172.17.0.2\n"));
+  auto adapter = tuning::NewDockerAdapter({}, docker.io);
+  EXPECT_FALSE(adapter->IsConnected());
+  ASSERT_TRUE(adapter->Init());
+  EXPECT_EQ(adapter->Host(), "172.17.0.2");
+  EXPECT_THAT(docker.io.commands, ElementsAre(kPs, std::string(kInspect) + "'abc123'"));
+
+  EXPECT_TRUE(adapter->IsConnected());
+  ASSERT_TRUE(adapter->Init());
+  EXPECT_EQ(docker.io.commands.size(), 2u);
+}
+
+TEST(DockerInit, AFailedDetectionLeavesTheHostEmptyAndIsTriedAgain) {
+  DockerHost docker(Ok("abc123\n"), Ok("\n\n"));
+  auto adapter = tuning::NewDockerAdapter({}, docker.io);
+  ASSERT_FALSE(adapter->Init());
+  EXPECT_EQ(adapter->Host(), "");
+  EXPECT_FALSE(adapter->IsConnected());
+
+  docker.inspect = Ok("10.0.0.9\n");
+  ASSERT_TRUE(adapter->Init());
+  EXPECT_EQ(adapter->Host(), "10.0.0.9");
+  EXPECT_EQ(docker.io.commands.size(), 4u);
+}
+
+TEST(DetectTuningContainerIP, TakesTheFirstAddressAfterTrimming) {
+  struct Case {
+    const char* inspectOut;
+    const char* address;
+  };
+  for (const Case& c : {Case{"172.17.0.2\n", "172.17.0.2"}, Case{"172.17.0.2\n10.0.0.5\n", "172.17.0.2"},
+                        Case{"\n10.0.0.5\n", "10.0.0.5"}, Case{"  10.0.0.5", "10.0.0.5"}}) {
+    DockerHost docker(Ok("abc123\n"), Ok(c.inspectOut));
+    auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
+    ASSERT_TRUE(got) << c.inspectOut;
+    EXPECT_EQ(*got, c.address);
+  }
+}
+
+TEST(DetectTuningContainerIP, ReportsEachFailingStep) {
+  struct Case {
+    const char* name;
+    model::ShellResult ps;
+    model::ShellResult inspect;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"search fails", Failed("", "Cannot connect to the Docker daemon"), Ok("unused"),
+       "failed to get running tuning service. stderr: Cannot connect to the Docker daemon: exit status 1"},
+      {"no container", Ok(""), Failed("", "\"docker inspect\" requires at least 1 argument.\n"),
+       "failed to inspect container . stderr: \"docker inspect\" requires at least 1 argument.\n: exit status 1"},
+      {"inspect fails", Ok("abc123\n"), Failed("", "Error: No such object: abc123\n"),
+       "failed to inspect container abc123\n. stderr: Error: No such object: abc123\n: exit status 1"},
+      {"no address", Ok("abc123\n"), Ok("\n\n"), "failed to find contaier abc123\n ip address from: \n\n"},
+  };
+  for (const auto& c : cases) {
+    DockerHost docker(c.ps, c.inspect);
+    auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_EQ(got.error().Plain(), c.error) << c.name;
+  }
+}
+
+TEST(DetectTuningContainerIP, TheContainerListGoesToDockerAsOneWord) {
+  struct Case {
+    const char* psOut;
+    std::string word;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"id1\nid2\n", "'id1\nid2'"},
+                        Case{"x; touch /tmp/pwned\n", "'x; touch /tmp/pwned'"}, Case{"$(id)\n", "'$(id)'"},
+                        Case{"it's\r\n", "'it'\\''s'"}}) {
+    DockerHost docker(Ok(c.psOut), Failed("", "no such object"));
+    auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
+    ASSERT_FALSE(got);
+    ASSERT_EQ(docker.io.commands.size(), 2u);
+    EXPECT_EQ(docker.io.commands[1], kInspect + c.word) << c.psOut;
+    EXPECT_EQ(got.error().Plain(),
+              std::string("failed to inspect container ") + c.psOut + ". stderr: no such object: exit status 1");
+  }
+}
+
+}  // namespace
