@@ -11,10 +11,17 @@ std::string EnvType::String() const {
   return "Auto detect";
 }
 
+std::optional<std::string> EnvTypeWarning(std::string_view text) {
+  if (text.empty() || text == "k8s" || text == "docker" || text == "embedded") return std::nullopt;
+  return fmt::format("unkown env type: {}. using auto detect\n", text);
+}
+
 EnvType ConvertEnvType(std::string_view text) {
-  if (text.empty() || text == "k8s" || text == "docker" || text == "embedded") return EnvType(std::string(text));
-  fmt::print("unkown env type: {}. using auto detect\n", text);
-  return EnvType();
+  if (auto warning = EnvTypeWarning(text)) {
+    fmt::print("{}", *warning);
+    return EnvType();
+  }
+  return EnvType(std::string(text));
 }
 
 }  // namespace model

@@ -1,6 +1,7 @@
 // The kind of environment the agent runs in.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,10 @@ inline const EnvType kEmbedded{"embedded"};
 // Turns the -env option's text into a kind; an unknown text is reported on
 // standard output and gives the empty kind, so detection decides.
 EnvType ConvertEnvType(std::string_view text);
+
+// The line ConvertEnvType prints for a text it does not know, or nothing for
+// "", "k8s", "docker" and "embedded"; for callers that collect output instead
+// of printing it.
+std::optional<std::string> EnvTypeWarning(std::string_view text);
 
 }  // namespace model

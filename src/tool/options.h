@@ -1,0 +1,35 @@
+// The command line: seven options that fill the run's Config, the usage text
+// and the version banner.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/config.h"
+#include "model/state.h"
+
+namespace tool {
+
+// The exact text that -help, -h and a malformed command line print.
+std::string UsageText();
+// "---- Quorvath tarn-gate-config tool version ----\n" and the build version.
+std::string VersionBanner();
+
+struct ParseOutcome {
+  model::Config config;           // valid when !exitStatus
+  std::optional<int> exitStatus;  // set when the process must end (0 help/version, 2 malformed)
+  std::string out;                // for standard output, in order (warning, then banner or usage)
+  std::string err;                // for standard error
+};
+
+// Reads the arguments that follow the program name. Prints nothing and never
+// ends the process; the caller acts on the outcome.
+ParseOutcome parseFlags(std::span<const std::string> args);
+
+// parseFlags, then prints the outcome and ends the process when it says so.
+// The state is not consulted.
+model::Config parseArgs(model::State& state, std::span<const std::string> args);
+
+}  // namespace tool
