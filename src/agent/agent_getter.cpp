@@ -1,0 +1,36 @@
+#include "agent/agent_getter.h"
+
+#include <fmt/format.h>
+
+#include "agent/rules_policy.h"
+#include "agent/rules_report.h"
+
+namespace agent {
+
+errors::Result<std::vector<std::string>> Adapter::GetAssetIDs(model::State& /*state*/, model::Config& /*config*/) {
+  model::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
+  if (res.err) {
+    printRulesFileFailure(res.errOut);
+    return errors::Fail(*res.err);
+  }
+  return parseRules(res.out);
+}
+
+errors::Result<std::vector<std::string>> Adapter::parseRules(std::string_view rulesRaw) const {
+  auto ids = readPolicyAssetIds(rulesRaw);
+  if (!ids) return ids;
+  // The agent may write an asset's ID with a closing slash; the tuning
+  // service knows it without.
+  for (std::string& id : *ids) {
+    if (id.ends_with('/')) id.pop_back();
+  }
+  return ids;
+}
+
+void printRulesFileFailure(std::string_view errOut) {
+  fmt::print("\nFailed to get rules file: {} {}\n", kRulesPolicyPath, errOut);
+}
+
+std::unique_ptr<Adapter> NewAdapter(IO& io) { return std::make_unique<Adapter>(io); }
+
+}  // namespace agent

@@ -1,0 +1,12 @@
+// The line the getters print when the rules policy cannot be read where the
+// agent runs.
+#pragma once
+
+#include <string_view>
+
+namespace agent {
+
+// "\nFailed to get rules file: <path> <stderr>\n" on standard output.
+void printRulesFileFailure(std::string_view errOut);
+
+}  // namespace agent
