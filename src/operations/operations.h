@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors/error.h"
@@ -17,6 +18,9 @@ inline constexpr size_t StatisticsAnswerPrefix = 14;
 errors::Status TriggerProcessing(model::State& state);
 // Prints "Getting statistics...", then fetches the statistics of every asset.
 errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state);
+// The tuning events of every asset; review is "" for the open events and
+// "/review" for the decided ones.
+errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
 // The open tuning events of every asset.
 errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state);
 // The decided tuning events of every asset.
@@ -27,5 +31,7 @@ errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const mod
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
 // Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
 errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs);
+// The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.
+errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs);
 
 }  // namespace operations

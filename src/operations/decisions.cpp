@@ -1,0 +1,73 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "logs/log.h"
+#include "model/wire.h"
+#include "operations/connect.h"
+#include "operations/operations.h"
+#include "text/url.h"
+
+namespace operations {
+namespace {
+
+using AssetTuning = std::map<std::string, std::vector<model::TuningDecision>>;
+
+// [event1 event2 ...] with each event in its report form.
+std::string EventsText(const std::vector<model::TuneEvent>& events) {
+  std::string out = "[";
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += events[i].String();
+  }
+  out += ']';
+  return out;
+}
+
+// map[asset1:[{id1 benign} {id2 malicious}] asset2:[...]]
+std::string GroupingText(const AssetTuning& assetTuning) {
+  std::string out = "map[";
+  bool firstAsset = true;
+  for (const auto& [asset, decisions] : assetTuning) {
+    if (!firstAsset) out += ' ';
+    firstAsset = false;
+    out += asset;
+    out += ":[";
+    for (size_t i = 0; i < decisions.size(); ++i) {
+      if (i > 0) out += ' ';
+      out += '{' + decisions[i].ID + ' ' + decisions[i].Decision + '}';
+    }
+    out += ']';
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents) {
+  logs::InfoLog.Print(fmt::format("tuning decisions to save: {}\n", EventsText(tuningEvents)));
+  if (auto st = detail::Connect(state, "failed to connect to tuning service"); !st) return st;
+
+  // Undecided events stay open on the service, so they are not sent at all.
+  AssetTuning assetTuning;
+  for (const model::TuneEvent& event : tuningEvents) {
+    if (event.Decision == "undecided") continue;
+    assetTuning[event.AssetId].push_back({event.ID, event.Decision});
+  }
+  logs::InfoLog.Print(fmt::format("tuning decisions per asset to save: {}\n", GroupingText(assetTuning)));
+
+  for (const auto& [asset, decisions] : assetTuning) {
+    const std::string body = model::WriteDecisions(decisions);
+    logs::InfoLog.Print(fmt::format("send post request, body: {}\n", body));
+    if (auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(asset) + "/tuning", body);
+        !answer) {
+      return errors::Fail(errors::Wrap(answer.error(), "failed to set the tuning decision"));
+    }
+  }
+  return {};
+}
+
+}  // namespace operations

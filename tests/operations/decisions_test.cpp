@@ -1,0 +1,73 @@
+// Sending the operator's decisions, one request per asset.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "operations/operations.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+using ops_test::OpsTest;
+
+model::TuneEvent Event(std::string id, std::string asset, std::string decision) {
+  model::TuneEvent e;
+  e.ID = std::move(id);
+  e.AssetId = std::move(asset);
+  e.Decision = std::move(decision);
+  e.EventType = "url";
+  e.EventTitle = "/t";
+  return e;
+}
+
+TEST_F(OpsTest, DecisionsAreGroupedPerAssetAndUndecidedLeftOut) {
+  const std::vector<model::TuneEvent> events = {
+      Event("e1", "a/b", "benign"),   Event("e2", "a1", "malicious"), Event("e3", "a1", "undecided"),
+      Event("e4", "a/b", ""),         Event("e5", "a1", "dismiss"),   Event("e6", "a1", "Undecided"),
+  };
+  ASSERT_TRUE(operations::SetTuningDecision(state, events));
+
+  const auto reqs = service.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  std::map<std::string, std::string> bodies;
+  for (const auto& r : reqs) {
+    EXPECT_EQ(r.method, "POST");
+    bodies[r.target] = r.body;
+  }
+  EXPECT_EQ(bodies, (std::map<std::string, std::string>{
+                        {"/api/v2/assets/a%2Fb/tuning", R"([{"id":"e1","decision":"benign"},{"id":"e4","decision":""}])"},
+                        {"/api/v2/assets/a1/tuning", R"([{"id":"e2","decision":"malicious"},)"
+                                                     R"({"id":"e5","decision":"dismiss"},)"
+                                                     R"({"id":"e6","decision":"Undecided"}])"},
+                    }));
+
+  const auto lines = LogLines();
+  EXPECT_THAT(lines, Contains("INFO: tuning decisions per asset to save: map[a/b:[{e1 benign} {e4 }] "
+                              "a1:[{e2 malicious} {e5 dismiss} {e6 Undecided}]]"));
+  EXPECT_THAT(lines, Contains(R"(INFO: send post request, body: [{"id":"e1","decision":"benign"},{"id":"e4","decision":""}])"));
+  std::string all = "tuning decisions to save: [";
+  for (size_t i = 0; i < events.size(); ++i) all += (i ? " " : "") + events[i].String();
+  EXPECT_THAT(Log(), HasSubstr(all + "]\n"));
+}
+
+TEST_F(OpsTest, AllUndecidedSendsNothing) {
+  ASSERT_TRUE(operations::SetTuningDecision(state, {Event("e1", "a1", "undecided"), Event("e2", "a2", "undecided")}));
+  ASSERT_TRUE(operations::SetTuningDecision(state, {}));
+  EXPECT_TRUE(service.Requests().empty());
+  EXPECT_THAT(LogLines(), Contains("INFO: tuning decisions per asset to save: map[]"));
+  EXPECT_THAT(LogLines(), Contains("INFO: tuning decisions to save: []"));
+}
+
+TEST_F(OpsTest, DecisionsStopAtTheFirstFailedRequest) {
+  service.Answer("/api/v2/assets/a1/tuning", {500, "no"});
+  service.Answer("/api/v2/assets/a2/tuning", {500, "no"});
+  auto st = operations::SetTuningDecision(state, {Event("e1", "a1", "benign"), Event("e2", "a2", "benign")});
+  ASSERT_FALSE(st);
+  EXPECT_THAT(st.error().Plain(), testing::StartsWith("failed to set the tuning decision: request /api/v2/assets/a"));
+  EXPECT_EQ(service.Requests().size(), 1u);
+}
+
+}  // namespace

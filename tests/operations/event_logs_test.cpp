@@ -1,0 +1,130 @@
+// Fetching a tuning event's request logs and exporting them to CSV.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "harness.h"
+#include "operations/operations.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ops_test::OpsTest;
+
+model::TuneEvent Event(std::string id, std::string asset) {
+  model::TuneEvent e;
+  e.ID = std::move(id);
+  e.AssetId = std::move(asset);
+  return e;
+}
+
+std::vector<std::vector<std::string>> Cells(const text::CsvTable& t) {
+  std::vector<std::vector<std::string>> out;
+  for (size_t r = 0; r < t.Rows(); ++r) {
+    const auto row = t.Row(r);
+    out.emplace_back(row.begin(), row.end());
+  }
+  return out;
+}
+
+TEST_F(OpsTest, LogsRequestEscapesAssetAndIdAndReadsTheCsv) {
+  // & and a blank in the ID must not split or cut the query.
+  service.Answer("/api/v2/assets/a%2Fb/logs", {200, "url,source\r\n/x,\"1.2.3.4, 5.6.7.8\"\n\n/y,\n"});
+  auto rows = operations::GetTuningEventLogs(state, Event("f3&x=1 y", "a/b"));
+  ASSERT_TRUE(rows) << rows.error().Plain();
+  EXPECT_EQ(Cells(*rows), (std::vector<std::vector<std::string>>{
+                              {"url", "source"}, {"/x", "1.2.3.4, 5.6.7.8"}, {"/y", ""}}));
+
+  const auto reqs = service.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].method, "GET");
+  EXPECT_EQ(reqs[0].target, "/api/v2/assets/a%2Fb/logs?id=f3%26x%3D1+y");
+  ASSERT_EQ(reqs[0].params.size(), 1u);
+  EXPECT_EQ(reqs[0].params.begin()->first, "id");
+  EXPECT_EQ(reqs[0].params.begin()->second, "f3&x=1 y");
+  EXPECT_THAT(LogLines(),
+              Contains("INFO: got tuning logs: [[url source] [/x 1.2.3.4, 5.6.7.8] [/y ]] for tuningID: f3&x=1 y"));
+}
+
+TEST_F(OpsTest, LogsAnswersAndFailures) {
+  service.Answer("/api/v2/assets/a1/logs", {200, ""});
+  auto empty = operations::GetTuningEventLogs(state, Event("e0", "a1"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->Rows(), 0u);
+  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: [] for tuningID: e0"));
+
+  service.Answer("/api/v2/assets/ragged/logs", {200, "a,b\nc\n"});
+  auto ragged = operations::GetTuningEventLogs(state, Event("e1", "ragged"));
+  ASSERT_FALSE(ragged);
+  EXPECT_THAT(ragged.error().Plain(), testing::StartsWith("Error while reading tuning logs file\n: "));
+  ASSERT_NE(ragged.error().Cause(), nullptr);
+  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: [] for tuningID: e1"));
+
+  service.Answer("/api/v2/assets/gone/logs", {404, "no logs"});
+  auto gone = operations::GetTuningEventLogs(state, Event("e2", "gone"));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().Plain(),
+            "Failed To get logs for tuning event: e2: "
+            "request /api/v2/assets/gone/logs?id=e2 return non ok response code: 404, body: no logs");
+}
+
+text::CsvTable Table(const std::vector<std::vector<std::string_view>>& rows) {
+  text::CsvTable t;
+  for (const auto& r : rows) t.AddRow(r);
+  return t;
+}
+
+TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
+  const auto first = Table({{"url", "note"}, {"/a,b", "say \"hi\""}, {" lead", ""}, {"\\.", "multi\nline"}});
+  ops_test::StdoutCapture out(dir / "stdout");
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", first));
+  const auto file = dir / "viewLogs-f3a1.csv";
+  EXPECT_EQ(ops_test::ReadFile(file), "url,note\n\"/a,b\",\"say \"\"hi\"\"\"\n\" lead\",\n\"\\.\",\"multi\nline\"\n");
+
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", Table({{"x"}})));
+  EXPECT_EQ(ops_test::ReadFile(file), "x\n");
+
+  const std::string report = "Logs saved to: " + file.string() + "\n\n===================================\n";
+  EXPECT_EQ(out.Text(), report + report);
+
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
+  std::filesystem::create_symlink("/dev/full", dir / "viewLogs-full.csv");
+  const std::string d = dir.string();
+  struct Case {
+    std::string dir;
+    std::string id;
+    std::string message;
+  };
+  const Case cases[] = {
+      {d, "../escape", "failed creating file: " + d + "/viewLogs-../escape.csv, err: open " + d +
+                           "/viewLogs-../escape.csv: invalid file name"},
+      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-" + std::string("a\0b", 3) +
+                                      ".csv, err: open " + d + "/viewLogs-" + std::string("a\0b", 3) +
+                                      ".csv: invalid file name"},
+      {d + "/missing", "x", "failed creating file: " + d + "/missing/viewLogs-x.csv, err: open " + d +
+                                "/missing/viewLogs-x.csv: no such file or directory"},
+      {d, "full", "failed writing file: " + d + "/viewLogs-full.csv, err: write " + d +
+                      "/viewLogs-full.csv: no space left on device"},
+  };
+  ops_test::StdoutCapture out(dir / "stdout");
+  for (const Case& c : cases) {
+    auto st = operations::SaveTuningEventLogsTo(c.dir, c.id, Table({{"a", "b"}}));
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Plain(), c.message);
+    EXPECT_EQ(st.error().Cause(), nullptr);
+  }
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape.csv"));
+}
+
+}  // namespace

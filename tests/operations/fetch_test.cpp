@@ -1,0 +1,208 @@
+// Triggering, statistics and tuning-event fetches against a live stand-in
+// service.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "operations/operations.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ops_test::OpsTest;
+
+// Success or the error of an operation, without its list.
+template <typename T>
+errors::Status Outcome(const errors::Result<T>& r) {
+  if (!r) return errors::Fail(r.error());
+  return {};
+}
+
+model::TuneEvent Decided(std::string id, std::string asset) {
+  model::TuneEvent e;
+  e.ID = std::move(id);
+  e.AssetId = std::move(asset);
+  e.Decision = "benign";
+  return e;
+}
+
+constexpr const char* kTrigger = "POST /api/v2/process-table";
+
+TEST_F(OpsTest, TriggersAtMostOnceEvery300Seconds) {
+  Assets({"a1", "a2"});
+  service.Answer("/api/v2/assets/a1/statistics", {200, R"({"statistics":{"totalRequests":5}})"});
+
+  ASSERT_TRUE(operations::GetStatistics(state));
+  now += 299s;
+  ASSERT_TRUE(operations::GetTuningEvents(state));
+  now += 1s;  // exactly 300 s after the trigger
+  ASSERT_TRUE(operations::GetTuningEventsDecided(state));
+
+  EXPECT_THAT(service.Targets(),
+              ElementsAre(kTrigger, "GET /api/v2/assets/a1/statistics", "GET /api/v2/assets/a2/statistics",
+                          "GET /api/v2/assets/a1/tuning", "GET /api/v2/assets/a2/tuning", kTrigger,
+                          "GET /api/v2/assets/a1/tuning/review", "GET /api/v2/assets/a2/tuning/review"));
+  const auto reqs = service.Requests();
+  EXPECT_EQ(reqs[0].body, R"([{"mgmtId":"a1","intelligenceId":""},{"mgmtId":"a2","intelligenceId":""}])");
+  const auto lines = LogLines();
+  EXPECT_THAT(lines, Contains(R"(INFO: Got body: [{\"mgmtId\":\"a1\",\"intelligenceId\":\"\"},)"
+                              R"({\"mgmtId\":\"a2\",\"intelligenceId\":\"\"}])"));
+  EXPECT_THAT(lines, Contains("INFO: do not trigger processing, time from last trigger: 4m59s"));
+  EXPECT_THAT(lines, Contains("INFO: Successfully triggered processing"));
+  EXPECT_EQ(state.LastTuningTrigger, now);
+}
+
+TEST_F(OpsTest, WithoutAssetsTheTriggerBodyIsNullAndFetchesAreEmpty) {
+  auto stats = operations::GetStatistics(state);
+  ASSERT_TRUE(stats);
+  EXPECT_TRUE(stats->empty());
+  now += 300s;
+  auto events = operations::GetTuningEvents(state);
+  ASSERT_TRUE(events);
+  EXPECT_TRUE(events->empty());
+  const auto reqs = service.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].body, "null");
+  EXPECT_EQ(reqs[1].body, "null");
+}
+
+TEST_F(OpsTest, FailedTriggerEndsTheFetchAndIsRetriedNextTime) {
+  Assets({"a1"});
+  service.Answer("/api/v2/process-table", {500, "busy"});
+
+  auto stats = operations::GetStatistics(state);
+  ASSERT_FALSE(stats);
+  EXPECT_EQ(stats.error().Plain(),
+            "failed to get statistics: Failed to call logs process table: "
+            "request /api/v2/process-table return non ok response code: 500, body: busy");
+  auto events = operations::GetTuningEvents(state);
+  ASSERT_FALSE(events);
+  EXPECT_THAT(events.error().Plain(), testing::StartsWith("failed to get tuninf events: Failed to call logs"));
+  EXPECT_FALSE(state.LastTuningTrigger);
+  EXPECT_THAT(service.Targets(), ElementsAre(kTrigger, kTrigger));  // no asset was asked
+
+  service.Answer("/api/v2/process-table", {200, ""});
+  ASSERT_TRUE(operations::GetTuningEvents(state));
+  EXPECT_THAT(service.Targets(), ElementsAre(kTrigger, kTrigger, kTrigger, "GET /api/v2/assets/a1/tuning"));
+  EXPECT_EQ(state.LastTuningTrigger, now);
+}
+
+TEST_F(OpsTest, StatisticsCutTheWrapperAndSkipFailingAssets) {
+  // {"statistics": is 14 bytes, the closing brace the 1 byte after.
+  Assets({"a1", "down", "short", "fifteen", "wrong", "a/b c"});
+  service.Answer("/api/v2/assets/a1/statistics",
+                 {200, R"({"statistics":{"status":"Running","totalRequests":952,"startupTime":1731513506,)"
+                       R"("uniqueUrls":87,"unknown":[1]}})"});
+  service.Answer("/api/v2/assets/down/statistics", {404, "no such asset"});
+  service.Answer("/api/v2/assets/short/statistics", {200, "{\"statistics\":"});
+  service.Answer("/api/v2/assets/fifteen/statistics", {200, "{\"statistics\":}"});
+  service.Answer("/api/v2/assets/wrong/statistics", {200, R"({"statistics":{"totalRequests":"many"}})"});
+  service.Answer("/api/v2/assets/a%2Fb%20c/statistics", {200, R"({"statistics":{"highRequests":3}})"});
+
+  ops_test::StdoutCapture out(dir / "stdout");
+  auto stats = operations::GetStatistics(state);
+  EXPECT_EQ(out.Text(), "Getting statistics...\n");
+  ASSERT_TRUE(stats) << stats.error().Plain();
+
+  ASSERT_EQ(stats->size(), 3u);
+  const auto& a1 = (*stats)[0];
+  EXPECT_EQ(a1.AssetId, "a1");
+  EXPECT_EQ(a1.Status, "Running");
+  EXPECT_EQ(a1.TotalRequests, 952);
+  EXPECT_EQ(a1.UniqueURLs, 87);
+  EXPECT_EQ(a1.StartupTime, std::chrono::sys_seconds(1731513506s));
+  const auto& fifteen = (*stats)[1];
+  EXPECT_EQ(fifteen.AssetId, "fifteen");
+  EXPECT_EQ(fifteen.TotalRequests, 0);
+  EXPECT_EQ(fifteen.StartupTime, std::chrono::sys_seconds{});
+  EXPECT_EQ((*stats)[2].AssetId, "a/b c");
+  EXPECT_EQ((*stats)[2].HighRequests, 3);
+
+  const auto lines = LogLines();
+  EXPECT_THAT(lines, Contains("INFO: Getting statistics for asset: a/b c"));
+  EXPECT_THAT(lines, Contains(HasSubstr("WARNING: Cannot get statistics for asset: down, err: "
+                                        "request /api/v2/assets/down/statistics return non ok response code: 404")));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARNING: Error while Unmarshaling statistics answer"), 2);
+  EXPECT_EQ(lines.back(), "INFO: Successfully got statistics");
+}
+
+TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
+  Assets({"a/b", "gone", "none", "empty", "garbage", "a2"});
+  service.Answer("/api/v2/assets/a%2Fb/tuning",
+                 {200, R"({"tuningEvents":[{"id":"e1","eventTitle":"/login","decision":"undecided",)"
+                       R"("eventType":"url","severity":"High","metrics":[{"metric":"urls","count":4}],)"
+                       R"("attackTypes":["SQL Injection"]},{"id":"e2","eventType":"source"}]})"});
+  service.Answer("/api/v2/assets/gone/tuning", {500, "oops"});
+  service.Answer("/api/v2/assets/none/tuning", {200, "Tuning events not found"});
+  service.Answer("/api/v2/assets/empty/tuning", {200, R"({"tuningEvents":[]})"});
+  service.Answer("/api/v2/assets/garbage/tuning", {200, R"({"tuningEvents":5})"});
+  service.Answer("/api/v2/assets/a2/tuning", {200, R"({"tuningEvents":[{"id":"e3","displayid":9}]})"});
+
+  auto events = operations::GetTuningEvents(state);
+  ASSERT_TRUE(events) << events.error().Plain();
+  ASSERT_EQ(events->size(), 3u);
+  EXPECT_EQ((*events)[0].ID, "e1");
+  EXPECT_EQ((*events)[0].DisplayID, 1);
+  EXPECT_EQ((*events)[0].AssetId, "a/b");
+  EXPECT_EQ((*events)[0].Severity, "High");
+  ASSERT_EQ((*events)[0].Metrics.size(), 1u);
+  EXPECT_EQ((*events)[0].Metrics[0].Count, 4);
+  EXPECT_EQ((*events)[1].ID, "e2");
+  EXPECT_EQ((*events)[1].DisplayID, 2);
+  EXPECT_EQ((*events)[2].ID, "e3");
+  EXPECT_EQ((*events)[2].DisplayID, 1);  // starts again for every asset
+  EXPECT_EQ((*events)[2].AssetId, "a2");
+
+  const auto lines = LogLines();
+  EXPECT_THAT(lines, Contains("INFO: Getting tuning events for asset: a/b"));
+  EXPECT_THAT(lines, Contains(HasSubstr("WARNING: Cannot get tuning events for asset: gone, err: request "
+                                        "/api/v2/assets/gone/tuning return non ok response code: 500")));
+  EXPECT_THAT(lines, Contains("WARNING: Tuning event response for asset: none is: Tuning events not found"));
+  EXPECT_THAT(lines, Contains("INFO: Tuning event response for asset: empty is empty"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARNING: Error while Unmarshaling tuning answer"), 1);
+  EXPECT_EQ(lines.back(), "INFO: Successfully got tuning events");
+}
+
+TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
+  struct Case {
+    const char* name;
+    std::function<errors::Status(model::State&)> run;
+    const char* context;
+  };
+  const Case cases[] = {
+      {"statistics", [](model::State& s) { return Outcome(operations::GetStatistics(s)); },
+       "failed to get statistics: "},
+      {"events", [](model::State& s) { return Outcome(operations::GetTuningEvents(s)); },
+       "failed to get tuninf events: "},
+      {"decided", [](model::State& s) { return Outcome(operations::GetTuningEventsDecided(s)); },
+       "failed to get tuninf events: "},
+      {"decisions", [](model::State& s) { return operations::SetTuningDecision(s, {Decided("e1", "a1")}); },
+       "failed to connect to tuning service: "},
+  };
+  Assets({"a1"});
+  ops_test::StdoutCapture quiet(dir / "stdout");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn->connected = false;
+    conn->inits = 0;
+    conn->initError = "TUNING_HOST is not set";
+    auto st = c.run(state);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().Plain(), std::string(c.context) + "TUNING_HOST is not set");
+    EXPECT_EQ(conn->inits, 1);
+    EXPECT_TRUE(service.Requests().empty());
+
+    // Once Init succeeded, the next operation only asks.
+    conn->initError.reset();
+    ASSERT_TRUE(c.run(state));
+    ASSERT_TRUE(c.run(state));
+    EXPECT_EQ(conn->inits, 2);
+    service.Forget();
+  }
+}
+
+}  // namespace
