@@ -1,5 +1,4 @@
-#include <unistd.h>
-
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,17 +7,25 @@
 #include "logs/log.h"
 #include "tool/app.h"
 
+namespace {
+
+// The log file stays open until the entry point returns, after the report of
+// a failed run.
+struct LogFileCloser {
+  ~LogFileCloser() {
+    std::fflush(stdout);
+    logs::CloseLogger();
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   logs::InitLogger();
+  LogFileCloser closeLog;
   std::vector<std::string> args(argv + 1, argv + argc);
-  int status = 0;
-  {
-    auto app = tool::NewApp();
-    if (auto err = app->RunCLI(args)) {
-      fmt::print("Failed to run CLI:\n  {}\n", err->Plain());
-    }
-  }
-  std::fflush(stdout);
-  logs::CloseLogger();
-  return status;
+  auto app = tool::NewApp();
+  if (auto err = app->RunCLI(args)) fmt::print("Failed to run CLI:\n  {}\n", err->Plain());
+  // A failed run is reported, not signalled: the status stays 0.
+  return 0;
 }

@@ -2,19 +2,70 @@
 
 #include <fmt/format.h>
 
+#include "logs/log.h"
+#include "tool/options.h"
+#include "validation/validators.h"
+
 namespace tool {
 
-struct App::Impl {};
+namespace {
 
-App::App() : impl_(std::make_unique<Impl>()) {}
+// Runs when RunCLI returns, whichever way: the operator sees the tool end and
+// no background command (the port forwarding) outlives the run.
+class ExitAction {
+ public:
+  explicit ExitAction(UserIO& uio) : uio_(uio) {}
+  ~ExitAction() {
+    fmt::print("Exiting tool\n");
+    uio_.TearDown();
+  }
+  ExitAction(const ExitAction&) = delete;
+  ExitAction& operator=(const ExitAction&) = delete;
+
+ private:
+  UserIO& uio_;
+};
+
+}  // namespace
+
+App::App(std::unique_ptr<UserIO> uio) : uio_(std::move(uio)) {}
+
 App::~App() = default;
 
-std::optional<errors::Error> App::RunCLI(std::span<const std::string>) {
+std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
+  ExitAction exitAction(*uio_);
+  validation::Adapter validator(uio_.get());
+  // The Config goes after the State: in Kubernetes the tuning connection that
+  // the State owns refers to the Config's K8SConfig.
+  model::Config config = model::NewConfig();
+  model::State state;
+  state.InputValidator = &validator;
+  config = parseArgs(state, args);
+
   fmt::print("Welcome to tarn-gate tuning tool!\n");
-  fmt::print("Exiting tool\n");
+  auto started = init(state, config);
+  state.AgentIsRunning = started.has_value();
+  if (!started) {
+    logs::InfoLog.Print(fmt::format("Failed to initialize the tool: {}\n", started.error().Plain()));
+    if (!config.Env.Empty()) {
+      return errors::Errorf("Tool failed to connect to {} agent\n  Check tool arguments\n  Run with -help for more info",
+                            config.Env.String());
+    }
+    return started.error();
+  }
+
+  runStages(state);
   return std::nullopt;
 }
 
-std::unique_ptr<App> NewApp() { return std::make_unique<App>(); }
+void App::runStages(model::State& state) {
+  while (currentMenu_ != nullptr) {
+    currentMenu_->Display(state);
+    auto answer = uio_->GetUserInput(currentMenu_->InputMsg());
+    currentMenu_ = currentMenu_->Handle(state, answer);
+  }
+}
+
+std::unique_ptr<App> NewApp() { return std::make_unique<App>(NewConsoleIO()); }
 
 }  // namespace tool

@@ -7,12 +7,18 @@
 #include <string>
 
 #include "errors/error.h"
+#include "menus/arena.h"
+#include "model/config.h"
+#include "model/env_type.h"
+#include "model/interfaces.h"
+#include "model/state.h"
+#include "tool/user_io.h"
 
 namespace tool {
 
 class App {
  public:
-  App();
+  explicit App(std::unique_ptr<UserIO> uio);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -22,11 +28,36 @@ class App {
   // tool" and the teardown of background commands) runs on every return.
   std::optional<errors::Error> RunCLI(std::span<const std::string> args);
 
+  // The steps of RunCLI, open for tests.
+
+  // Makes the main menu the first stage, settles the environment (detecting
+  // it when the command line did not name one), wires the tuning connection
+  // and the agent getter for it and loads the asset IDs into the state.
+  errors::Status init(model::State& state, model::Config& config);
+  // Shows the current stage, reads one answer, hands it over, until a stage
+  // returns none.
+  void runStages(model::State& state);
+  // Kubernetes, then Docker, then embedded; the first probe that succeeds wins.
+  model::EnvType detectEnv();
+  bool isKubernetesEnv();
+  bool isDockerEnv();
+  bool isEmbeddedEnv();
+
+  model::MenuStage* currentMenu() const { return currentMenu_; }
+  void setCurrentMenu(model::MenuStage* stage) { currentMenu_ = stage; }
+  model::AgentGetter* getter() const { return getter_.get(); }
+  menus::Arena& arena() { return arena_; }
+
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Owns every screen of the run; declared first so that it goes last.
+  menus::Arena arena_;
+  model::MenuStage* currentMenu_ = nullptr;
+  std::unique_ptr<UserIO> uio_;
+  std::unique_ptr<model::AgentGetter> getter_;
+  std::string tuningHost_;  // kept for the record; nothing sets or reads it
 };
 
+// An App on the terminal and /bin/sh of this process.
 std::unique_ptr<App> NewApp();
 
 }  // namespace tool

@@ -1,0 +1,86 @@
+#include "menus/tune_event_menu.h"
+
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "logs/log.h"
+#include "menus/apply_decision.h"
+#include "menus/tuning_events.h"
+#include "menus/yes_or_no.h"
+#include "operations/operations.h"
+#include "text/pretty.h"
+
+namespace menus {
+
+namespace {
+
+constexpr std::string_view kLogsSeparator = "\n===================================\n";
+
+}  // namespace
+
+TuneEventMenu::TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, text::CsvTable logs)
+    : Menu(arena, fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+      chosenTuning(chosen),
+      chosenAsset(std::move(asset)),
+      chosenTuningLogs(std::move(logs)) {}
+
+model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, model::TuneEvent* chosen) {
+  auto logs = operations::GetTuningEventLogs(state, *chosen);
+  if (!logs) {
+    logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}", chosen->ID,
+                                    logs.error().Detailed()));
+    fmt::print("Failed to retrieve logs\n");
+    return list;
+  }
+
+  Arena& arena = list->arena();
+  auto* screen = arena.Make<TuneEventMenu>(arena, chosen, list->chosenAsset, std::move(*logs));
+  auto view = [screen](model::State& s) { return screen->viewLogs(s); };
+  auto save = [screen](model::State& s) { return screen->saveLogs(s); };
+  // Logs can run to many rows, so the operator is told how many first; the
+  // alternative offered is the export file rather than nothing.
+  auto* confirmView = NewYesOrNoMenu(
+      arena, GetOperationHandler(screen, view), GetOperationHandler(screen, save),
+      fmt::format("\n[tarn-gate/tuning/view-logs/{}] The number of logs rows is: {}\nDo you still want to show on "
+                  "screen? (y/n)",
+                  chosen->ID, screen->chosenTuningLogs.Rows()));
+  screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView));
+  screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen, save));
+  screen->AddOption("3", "set a decision", SimpleTransitHandler(newApplyDecision(arena, screen, chosen)));
+  screen->AddSave([list](model::State&, const std::string&) -> model::MenuStage* {
+    return NewYesOrNoMenu(
+        list->arena(), [list](model::State& s, const std::string& key) { return list->saveDecisions(s, key); },
+        SimpleTransitHandler(list), "Do you want to apply now? (y/n)");
+  });
+  screen->AddBack(list);
+  return screen;
+}
+
+errors::Status TuneEventMenu::viewLogs(model::State&) {
+  auto pretty = prettyCSV(chosenTuningLogs);
+  if (!pretty) {
+    fmt::print("failed to generate logs to view\n");
+    fmt::print("{}", kLogsSeparator);
+    return errors::Fail(pretty.error());
+  }
+  fmt::print("{}{}", *pretty, kLogsSeparator);
+  return {};
+}
+
+errors::Status TuneEventMenu::saveLogs(model::State&) {
+  return operations::SaveTuningEventLogs(chosenTuning->ID, chosenTuningLogs);
+}
+
+errors::Result<std::string> prettyCSV(const text::CsvTable& logs) {
+  // The JSON writing itself cannot fail; running out of memory on a huge
+  // table is the one way it can, and that must not end the tool.
+  try {
+    return text::PrettyRows(logs);
+  } catch (const std::exception& e) {
+    return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
+  }
+}
+
+}  // namespace menus

@@ -1,0 +1,48 @@
+#include "menus/views.h"
+
+#include <fmt/format.h>
+
+#include "operations/operations.h"
+
+namespace menus {
+
+namespace {
+
+constexpr std::string_view kNoAgent = "no agent was detected";
+constexpr std::string_view kRecordSeparator = "==============\n";
+
+// The service says "notReady" while it is still collecting; every other word,
+// none included, means learning is under way.
+std::string shownStatus(const std::string& status) {
+  return status == "notReady" ? "Collecting data" : "Running";
+}
+
+}  // namespace
+
+errors::Status Statistics(model::State& state) {
+  if (!state.AgentIsRunning) return errors::Fail(errors::Errorf("cannot get statistics, {}", kNoAgent));
+  auto stats = operations::GetStatistics(state);
+  if (!stats) return errors::Fail(errors::Errorf("cannot get statistics, {}", stats.error().Detailed()));
+  if (stats->empty()) {
+    return errors::Fail(errors::Errorf("cannot get statistics, {}", "there is no statistics data"));
+  }
+  fmt::print("\n Statistics\n");
+  for (model::Statistics& record : *stats) {
+    fmt::print("{}", kRecordSeparator);
+    record.Status = shownStatus(record.Status);
+    fmt::print("{}", record.String());
+  }
+  return {};
+}
+
+errors::Status ViewTuningDecisions(model::State& state) {
+  if (!state.AgentIsRunning) return errors::Fail(errors::Errorf("cannot get tuning, {}", kNoAgent));
+  auto events = operations::GetTuningEventsDecided(state);
+  if (!events) return errors::Fail(errors::Errorf("cannot get tuning, {}", events.error().Detailed()));
+  if (events->empty()) return errors::Fail(errors::New("there are no tuning events decided"));
+  fmt::print("\nLearning Events Decided\n");
+  for (const model::TuneEvent& event : *events) fmt::print("{}{}", kRecordSeparator, event.String());
+  return {};
+}
+
+}  // namespace menus

@@ -1,0 +1,27 @@
+#include "io/console.h"
+#include "tool/user_io.h"
+
+namespace tool {
+
+namespace {
+
+// The io module cannot know the interfaces of the modules above it, so the
+// bridge to them lives here.
+class ConsoleIO final : public UserIO {
+ public:
+  std::string GetUserInput(std::string_view prompt) override { return console_.GetUserInput(prompt); }
+  model::ShellResult ShellCmd(std::string_view command) override { return console_.ShellCmd(command); }
+  model::ShellResult ShellCmdBackground(std::string_view command) override {
+    return console_.ShellCmdBackground(command);
+  }
+  void TearDown() override { console_.TearDown(); }
+
+ private:
+  io::Console console_;
+};
+
+}  // namespace
+
+std::unique_ptr<UserIO> NewConsoleIO() { return std::make_unique<ConsoleIO>(); }
+
+}  // namespace tool

@@ -1,0 +1,31 @@
+// The application's view of the terminal and the shell. It is also every
+// narrower view that the other modules declare (the tuning and agent modules'
+// IO, the validation module's UserIO), so the one adapter of the run, or a
+// test's scripted stand-in, serves them all.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "agent/io.h"
+#include "model/shell_result.h"
+#include "tuning/io.h"
+#include "validation/validators.h"
+
+namespace tool {
+
+class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
+ public:
+  // Shows the prompt on standard error and returns the answer line, trimmed.
+  virtual std::string GetUserInput(std::string_view prompt) = 0;
+  model::ShellResult ShellCmd(std::string_view command) override = 0;
+  model::ShellResult ShellCmdBackground(std::string_view command) override = 0;
+  // Stops every background command and waits until they are gone.
+  virtual void TearDown() = 0;
+};
+
+// The adapter over the terminal and /bin/sh of this process.
+std::unique_ptr<UserIO> NewConsoleIO();
+
+}  // namespace tool

@@ -1,0 +1,56 @@
+// The sandbox itself: a run that overstays its time limit ends with all it
+// started, and what the tool writes stays in the sandbox.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether some process on the machine has token in its command line.
+bool processWith(const std::string& token) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = e2e::detail::slurp(entry.path() / "cmdline");
+    if (cmdline.find(token) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Sandbox, TimeLimitEndsEverythingTheRunStarted) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  const std::string token = "4242.125";  // an unusual sleep length marks the stand-in's process
+  box.Stub("helm", "sleep " + token);
+  e2e::Run run;
+  run.timeLimit = std::chrono::milliseconds(1500);
+  auto outcome = box.Exec(run);
+  EXPECT_TRUE(outcome.timedOut);
+  EXPECT_EQ(outcome.out, "Welcome to tarn-gate tuning tool!\n");
+  EXPECT_FALSE(processWith(std::string("sleep\0", 6) + token));
+}
+
+TEST(Sandbox, ToolWritesIntoTheSandboxAndRunsWhereItIsTold) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  box.Stub("helm", "pwd >&2; echo \"$TUNING_HOST\" >&2; exit 1");
+  box.Stub("docker", "exit 1");
+  box.Stub("veskctl", "exit 1");
+  fs::create_directories(box.root / "elsewhere");
+  e2e::Run run;
+  run.cwd = (box.root / "elsewhere").string();
+  run.env = {{"TUNING_HOST", "127.0.0.1:7777"}};
+  auto outcome = box.Exec(run);
+  EXPECT_EQ(outcome.status, 0);
+  std::string log = box.ReadLog();
+  EXPECT_NE(log.find("err: " + run.cwd + "\n127.0.0.1:7777\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists("/etc/qv/conf"));
+}
+
+}  // namespace

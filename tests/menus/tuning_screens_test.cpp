@@ -1,0 +1,310 @@
+// The tuning workflow driven answer by answer against a stand-in service: one
+// set of records shared by every screen of a tuning screen, the numbering of
+// the selection screens, where each answer leads and what the operator reads.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "menus/apply_decision.h"
+#include "menus/tune_event_menu.h"
+#include "menus/tuning.h"
+#include "menus/tuning_events.h"
+#include "screens.h"
+#include "service_fake.h"
+
+namespace {
+
+using menus_test::captureStdout;
+using menus_test::EventJson;
+using menus_test::EventsAnswer;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string kShopLogs = "assets/shop/logs?id=s1";
+const std::string kBlogLogs = "assets/blog/logs?id=b1";
+
+// Two assets: shop with s1 and s2, blog with b1, in that order.
+struct Flow : menus_test::World {
+  Flow() : World({"shop", "blog"}) {
+    service->answers["assets/shop/tuning"] =
+        EventsAnswer({EventJson("s1", "/login"), EventJson("s2", "10.0.0.7", "undecided", "source")});
+    service->answers["assets/blog/tuning"] = EventsAnswer({EventJson("b1", "/post")});
+    service->answers[kShopLogs] = "b,a\n1,2\n";
+    service->answers[kBlogLogs] = "b,a\n1,2\n";
+  }
+
+  // Hands the answer to stage; what it printed lands in printed.
+  model::MenuStage* Answer(model::MenuStage* stage, const std::string& answer) {
+    model::MenuStage* next = nullptr;
+    printed = captureStdout([&] { next = stage->Handle(state, answer); });
+    return next;
+  }
+  // Answers in turn, each to the stage the previous one led to.
+  model::MenuStage* Walk(model::MenuStage* stage, const std::vector<std::string>& answers) {
+    for (const std::string& a : answers) stage = Answer(stage, a);
+    return stage;
+  }
+  std::string Show(model::MenuStage* stage) {
+    return captureStdout([&] { stage->Display(state); });
+  }
+  menus::Tuning* Enter() { return dynamic_cast<menus::Tuning*>(Answer(main, "2")); }
+
+  std::string printed;
+};
+
+TEST(TuningScreen, ShowsTheCountOfAllAssetsAndKeepsOneAllAssetsList) {
+  Flow f;
+  menus::Tuning* tuning = f.Enter();
+  ASSERT_NE(tuning, nullptr);
+  EXPECT_EQ(f.Show(tuning), "\n1. Show tuning suggestions (3) for all assets\n2. Choose asset to view\nb. Back\n\n");
+  EXPECT_EQ(tuning->InputMsg(), "[tarn-gate/tuning] Choose option:");
+
+  auto* all = dynamic_cast<menus::TuningEvents*>(f.Answer(tuning, "1"));
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(f.Answer(tuning, "1"), all);
+  EXPECT_EQ(all->tuningEvents, &tuning->tuningEvents);
+  EXPECT_EQ(all->InputMsg(), "[tarn-gate/tuning/All Assets] Choose option [Save]:");
+  EXPECT_EQ(f.Answer(all, "B"), tuning);
+
+  // Back asks first; y leaves for the very main menu, n stays.
+  model::MenuStage* warning = f.Answer(tuning, "back");
+  EXPECT_EQ(warning->InputMsg(), "Warning: changes won't be saved Do you want to quit anyway? (y/n)");
+  EXPECT_EQ(f.Answer(warning, "n"), tuning);
+  EXPECT_EQ(f.Answer(warning, "y"), f.main);
+}
+
+TEST(TuningScreen, AssetSelectionOffersEachAssetOnceAndGoesBackToTheMainMenu) {
+  Flow f;
+  model::MenuStage* assets = f.Answer(f.Enter(), "2");
+  EXPECT_EQ(f.Show(assets), "\n1. shop\n2. blog\nB. Back\n\n");
+  EXPECT_EQ(assets->InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
+  EXPECT_EQ(f.Answer(assets, "B"), f.main);
+
+  // "/" asks; n goes where Back goes.
+  model::MenuStage* warning = f.Answer(assets, "/");
+  EXPECT_EQ(f.Answer(warning, "n"), f.main);
+}
+
+TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
+  auto event = [](std::string asset) {
+    model::TuneEvent e;
+    e.AssetId = std::move(asset);
+    return e;
+  };
+  EXPECT_EQ(menus::getTuningAssets({event("b"), event("a"), event("b"), event("c"), event("a")}),
+            (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_TRUE(menus::getTuningAssets({}).empty());
+}
+
+TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
+  Flow f;
+  menus::Tuning* tuning = f.Enter();
+  auto* blog = dynamic_cast<menus::TuningEvents*>(f.Walk(tuning, {"2", "2"}));
+  ASSERT_NE(blog, nullptr);
+  EXPECT_EQ(blog->chosenAsset, "blog");
+  EXPECT_EQ(blog->tuningEvents, &tuning->tuningEvents);
+  EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
+  EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + tuning->tuningEvents[2].String() +
+                              "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n");
+
+  model::MenuStage* select = f.Answer(blog, "1");
+  EXPECT_EQ(select->InputMsg(), "[tarn-gate/tuning] Choose Tuning ID:");
+  EXPECT_EQ(f.Show(select), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
+                            "3. Url           /post - High\nB. Back\n\n");
+  EXPECT_EQ(f.Answer(select, "B"), tuning);
+
+  // Number 1 is shop's event, chosen from blog's list.
+  auto* screen = dynamic_cast<menus::TuneEventMenu*>(f.Answer(select, "1"));
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->chosenTuning, &tuning->tuningEvents[0]);
+  EXPECT_EQ(screen->chosenAsset, "blog");
+  EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
+  EXPECT_EQ(f.service->sent.back().first, kShopLogs);
+}
+
+TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
+  Flow f;
+  menus::Tuning* tuning = f.Enter();
+  const std::string shown = f.Show(f.Answer(tuning, "1"));
+  std::string expected = "\nTuning Suggestions: All Assets\n";
+  for (const auto& e : tuning->tuningEvents) expected += "==============\n" + e.String();
+  EXPECT_EQ(shown, expected + "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n");
+}
+
+TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
+  Flow f;
+  menus::Tuning* tuning = f.Enter();
+  model::MenuStage* blog = f.Walk(tuning, {"2", "2"});
+  auto* screen = dynamic_cast<menus::TuneEventMenu*>(f.Walk(blog, {"1", "3"}));
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->chosenTuning, &tuning->tuningEvents[2]);
+
+  model::MenuStage* decide = f.Answer(screen, "3");
+  EXPECT_EQ(decide->InputMsg(), "[tarn-gate/tuning/apply/b1] Choose Decision:");
+  EXPECT_EQ(f.Show(decide), "\n" + tuning->tuningEvents[2].String() +
+                                "\n1. undecided\n2. benign\n3. malicious\n4. dismiss\nB. Back\n\n");
+  EXPECT_EQ(f.Answer(decide, "malicious"), screen);
+  EXPECT_EQ(f.Answer(decide, "2"), screen);
+  EXPECT_THAT(f.Show(decide), HasSubstr("Decision      : benign\n"));
+
+  // Back up to the tuning screen: the all-assets list shows the decision.
+  EXPECT_EQ(f.Walk(screen, {"B", "B"}), tuning);
+  model::MenuStage* all = f.Answer(tuning, "1");
+  EXPECT_THAT(f.Show(all), HasSubstr("Decision      : benign\n"));
+
+  // An empty answer saves from the all-assets list, S from the one-asset
+  // list and from the suggestion screen; each sends the decision.
+  EXPECT_EQ(f.Walk(all, {"", "y"}), all);
+  EXPECT_EQ(f.Walk(blog, {"S", "yes"}), blog);
+  EXPECT_EQ(f.Walk(screen, {"", "Y"}), blog);
+  EXPECT_EQ(f.printed, "");
+  const std::string body = R"([{"id":"b1","decision":"benign"}])";
+  EXPECT_EQ(f.service->Posted("assets/blog/tuning"), (std::vector<std::string>{body, body, body}));
+  EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
+
+  // A new entry fetches anew; the unsaved state of the old records is gone.
+  menus::Tuning* again = f.Enter();
+  ASSERT_NE(again, tuning);
+  EXPECT_EQ(again->tuningEvents[2].Decision, "undecided");
+}
+
+TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
+  Flow f;
+  menus::Tuning* tuning = f.Enter();
+  model::MenuStage* all = f.Answer(tuning, "1");
+  model::MenuStage* screen = f.Walk(all, {"1", "2"});
+  EXPECT_EQ(f.Walk(screen, {"3", "4"}), screen);
+
+  model::MenuStage* ask = f.Answer(all, "");
+  EXPECT_EQ(ask->InputMsg(), "Do you want to apply now? (y/n)");
+  EXPECT_EQ(f.Show(ask), "");
+  EXPECT_EQ(f.Answer(ask, "n"), tuning);
+  // From the suggestion screen, no goes to its list instead.
+  EXPECT_EQ(f.Walk(screen, {"Save", "No"}), all);
+  EXPECT_EQ(tuning->tuningEvents[1].Decision, "dismiss");
+  EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
+  // Every Save asks with a confirmation of its own.
+  EXPECT_NE(f.Answer(all, "S"), ask);
+}
+
+TEST(SuggestionScreen, ViewConfirmationCountsTheHeaderAndNoExports) {
+  Flow f;
+  f.service->answers[kShopLogs] = "url,ip,note\n/a,1.1.1.1,<nil>\n/b,2.2.2.2,x&y\n/c,3.3.3.3,z\n";
+  auto* screen = dynamic_cast<menus::TuneEventMenu*>(f.Walk(f.Enter(), {"1", "1", "1"}));
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(f.Show(screen),
+            "\n1. View logs\n2. Export logs to 'chosenTuningLogs.csv'\n3. set a decision\nS. Save\nB. Back\n\n");
+
+  model::MenuStage* confirm = f.Answer(screen, "1");
+  EXPECT_EQ(confirm->InputMsg(),
+            "\n[tarn-gate/tuning/view-logs/s1] The number of logs rows is: 4\nDo you still want to show on screen? "
+            "(y/n)");
+  EXPECT_EQ(f.Answer(confirm, "y"), screen);
+  EXPECT_EQ(f.printed,
+            "{\n    \"ip\": \"1.1.1.1\",\n    \"url\": \"/a\"\n}\n"
+            "{\n    \"ip\": \"2.2.2.2\",\n    \"note\": \"x\\u0026y\",\n    \"url\": \"/b\"\n}\n"
+            "{\n    \"ip\": \"3.3.3.3\",\n    \"note\": \"z\",\n    \"url\": \"/c\"\n}\n"
+            "\n===================================\n");
+}
+
+TEST(SuggestionScreen, NoToViewingExportsExactlyAsTheExportEntry) {
+  Flow f;
+  // An ID that cannot name a file keeps the export out of the log directory
+  // while still taking the export path.
+  f.service->answers["assets/shop/tuning"] = EventsAnswer({EventJson("x/1", "/login")});
+  f.service->answers["assets/shop/logs?id=x%2F1"] = "a\n1\n";
+  model::MenuStage* screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  ASSERT_NE(dynamic_cast<menus::TuneEventMenu*>(screen), nullptr);
+
+  EXPECT_EQ(f.Walk(screen, {"1", "n"}), screen);
+  const std::string declined = f.printed;
+  EXPECT_THAT(declined, HasSubstr("/viewLogs-x/1.csv"));
+  EXPECT_THAT(declined, Not(HasSubstr("\"a\"")));
+  EXPECT_EQ(f.Answer(screen, "2"), screen);
+  EXPECT_EQ(f.printed, declined);
+}
+
+TEST(SuggestionScreen, EmptyLogsSayZeroAndShowOnlyTheSeparator) {
+  Flow f;
+  f.service->answers[kShopLogs] = "";
+  model::MenuStage* screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  model::MenuStage* confirm = f.Answer(screen, "1");
+  EXPECT_THAT(confirm->InputMsg(), HasSubstr("The number of logs rows is: 0\n"));
+  EXPECT_EQ(f.Answer(confirm, "y"), screen);
+  EXPECT_EQ(f.printed, "\n===================================\n");
+
+  // A header alone: one row, nothing but the separator either.
+  f.service->answers[kShopLogs] = "a,b\n";
+  screen = f.Walk(f.Answer(f.main, "2"), {"1", "1", "1"});
+  confirm = f.Answer(screen, "1");
+  EXPECT_THAT(confirm->InputMsg(), HasSubstr("The number of logs rows is: 1\n"));
+  EXPECT_EQ(f.Answer(confirm, "y"), screen);
+  EXPECT_EQ(f.printed, "\n===================================\n");
+}
+
+TEST(SuggestionScreen, LogsAreFetchedOnceWhenTheScreenIsBuilt) {
+  Flow f;
+  model::MenuStage* screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  f.service->Fail(kShopLogs, "gone");
+  f.Walk(screen, {"1", "y"});
+  EXPECT_THAT(f.printed, HasSubstr("\"b\": \"1\""));
+}
+
+struct FailCase {
+  std::string name;
+  bool agent;
+  std::string tuningAnswer;  // "FAIL" makes the trigger fail
+  std::string printedPrefix;
+};
+
+TEST(TuningScreen, FailuresStayOnTheMainMenu) {
+  const std::vector<FailCase> cases = {
+      {"no agent", false, "", "cannot get tuning, no agent was detected\n"},
+      {"trigger fails", true, "FAIL", "cannot get tuning, failed to get tuninf events:\n"},
+      {"nothing to tune", true, R"({"tuningEvents":[]})", "there are no tuning events\n"},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    menus_test::World w({"shop"});
+    w.state.AgentIsRunning = c.agent;
+    if (c.tuningAnswer == "FAIL") {
+      w.service->Fail("/process-table", "refused");
+    } else {
+      w.service->answers["assets/shop/tuning"] = c.tuningAnswer;
+    }
+    model::MenuStage* next = nullptr;
+    const std::string out = captureStdout([&] { next = w.main->Handle(w.state, "2"); });
+    EXPECT_EQ(next, w.main);
+    EXPECT_TRUE(out.starts_with(c.printedPrefix)) << out;
+    if (c.tuningAnswer == "FAIL") {
+      EXPECT_THAT(out, HasSubstr("\n  - refused:\n"));
+    }
+  }
+}
+
+TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
+  Flow f;
+  menus::Tuning* tuning = f.Enter();
+  auto* all = dynamic_cast<menus::TuningEvents*>(f.Answer(tuning, "1"));
+  ASSERT_NE(all, nullptr);
+
+  f.service->Fail(kShopLogs, "no logs");
+  EXPECT_EQ(f.Walk(all, {"1", "1"}), all);
+  EXPECT_EQ(f.printed, "Failed to retrieve logs\n");
+
+  tuning->tuningEvents[0].Decision = "benign";
+  f.service->Fail("assets/shop/tuning", "busy");
+  EXPECT_EQ(f.Walk(all, {"", "y"}), all);
+  EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
+
+  for (const char* key : {"0", "4"}) {
+    model::MenuStage* next = nullptr;
+    const std::string out = captureStdout([&] { next = all->chooseTuningId(f.state, key); });
+    EXPECT_EQ(next, all);
+    EXPECT_EQ(out, "there is no matching tuning event for this id! Please try again\n");
+  }
+}
+
+}  // namespace

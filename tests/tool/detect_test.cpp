@@ -1,0 +1,199 @@
+// Which environment the probes find, and what start-up wires for each.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/docker_getter.h"
+#include "agent/k8s_getter.h"
+#include "menus/main_menu.h"
+#include "scripted_io.h"
+#include "tool/app.h"
+#include "tuning/docker.h"
+#include "tuning/k8s.h"
+
+namespace {
+
+using tool_test::failed;
+using tool_test::ok;
+using tool_test::ScriptedIO;
+
+const std::string kHelm = "helm list -A | grep tarn-gate | awk '{print $9}'";
+const std::string kDocker = "docker ps | grep \"tarngate/agent\"";
+const std::string kVeskctl = "veskctl -s | grep Running";
+
+struct DetectCase {
+  std::string name;
+  model::ShellResult helm, docker, veskctl;
+  std::string env;
+  std::vector<std::string> commands;
+};
+
+TEST(DetectEnv, ProbesInOrderAndStopsAtTheFirstThatFindsItsWord) {
+  const auto missing = failed("sh: 1: helm: not found\n", "exit status 127");
+  const std::vector<DetectCase> cases = {
+      {"helm release and agent container: kubernetes", ok("tarn-gate-2.1.0\n"), ok("abc tarngate/agent:1 x\n"),
+       ok("Running\n"), "k8s", {kHelm}},
+      {"no helm: docker probe runs", missing, ok("abc tarngate/agent:1 x\n"), ok("Running\n"), "docker",
+       {kHelm, kDocker}},
+      {"no release: empty chart column", ok(""), failed(""), ok("agent Running\n"), "embedded",
+       {kHelm, kDocker, kVeskctl}},
+      {"word case matters", ok("Tarn-Gate-2.1.0\n"), ok("TarnGate/Agent\n"), ok("running\n"), "",
+       {kHelm, kDocker, kVeskctl}},
+      {"word in output of a failing command", {errors::Error::Foreign("exit status 1"), "tarn-gate\n", ""},
+       {errors::Error::Foreign("exit status 1"), "tarngate/agent\n", ""}, failed(""), "", {kHelm, kDocker, kVeskctl}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto io = std::make_unique<ScriptedIO>();
+    ScriptedIO* script = io.get();
+    script->on(kHelm, c.helm);
+    script->on(kDocker, c.docker);
+    script->on(kVeskctl, c.veskctl);
+    tool::App app(std::move(io));
+    EXPECT_EQ(app.detectEnv().Value(), c.env);
+    EXPECT_EQ(script->commands, c.commands);
+  }
+}
+
+TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
+  auto io = std::make_unique<ScriptedIO>();
+  io->on(kHelm, failed("sh: 1: helm: not found\n", "exit status 127"));
+  io->on(kDocker, failed("Cannot connect to the Docker daemon\n"));
+  io->on(kVeskctl, failed(""));
+  tool::App app(std::move(io));
+  tool_test::LogCapture log;
+  EXPECT_TRUE(app.detectEnv().Empty());
+  auto text = log.text();
+  EXPECT_NE(text.find("WARNING: "), std::string::npos);
+  EXPECT_NE(text.find(" init.cpp:"), std::string::npos);
+  EXPECT_NE(text.find(": Cannot get agent pod name from helm list, err: sh: 1: helm: not found\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(": Cannot find image tarngate/agent from running containers, err: Cannot connect to the "
+                      "Docker daemon\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(": Agent is not installed or not running, err: \n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST(DetectEnv, SuccessIsLogged) {
+  auto io = std::make_unique<ScriptedIO>();
+  io->on(kVeskctl, ok("agent Running\n"));
+  tool::App app(std::move(io));
+  tool_test::LogCapture log;
+  EXPECT_TRUE(app.isEmbeddedEnv());
+  EXPECT_NE(log.text().find("INFO: "), std::string::npos);
+  EXPECT_NE(log.text().find(": Agent is running on embedded environment\n"), std::string::npos) << log.text();
+}
+
+// As in RunCLI, the Config outlives the State and the App that refer to it.
+struct Wired {
+  model::Config config;
+  model::State state;
+  std::unique_ptr<tool::App> app;
+  ScriptedIO* script = nullptr;
+};
+
+std::unique_ptr<Wired> wired(model::Config config) {
+  auto w = std::make_unique<Wired>();
+  auto io = std::make_unique<ScriptedIO>();
+  w->script = io.get();
+  w->app = std::make_unique<tool::App>(std::move(io));
+  w->config = std::move(config);
+  return w;
+}
+
+TEST(Init, EmbeddedCopiesTheHostAndLoadsTheAssets) {
+  model::Config config;
+  config.Env = model::kEmbedded;
+  config.embedded.Host = "10.1.1.1:8080";
+  auto w = wired(config);
+  w->script->on(tool_test::kPolicyCat, ok(tool_test::kPolicy));
+
+  ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
+  EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
+  EXPECT_EQ(w->script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
+  auto* conn = dynamic_cast<tuning::Adapter*>(w->state.TuningCon.get());
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
+  w->config.embedded.Host = "elsewhere";
+  EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
+  EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()), nullptr);
+  EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()), nullptr);
+  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu()), nullptr);
+}
+
+TEST(Init, DockerCopiesTheTuningAddressAndUsesTheGivenAgent) {
+  model::Config config;
+  config.Env = model::kDocker;
+  config.docker = {"172.17.0.3", "agent-box"};
+  auto w = wired(config);
+  w->script->on("docker exec", ok(tool_test::kPolicy));
+
+  ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
+  EXPECT_EQ(w->state.tuningConfig.AssetsIds.size(), 2u);
+  auto* conn = dynamic_cast<tuning::DockerAdapter*>(w->state.TuningCon.get());
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->Host(), "172.17.0.3");
+  w->config.docker.TuningIP = "elsewhere";
+  EXPECT_EQ(conn->Host(), "172.17.0.3");
+  EXPECT_NE(dynamic_cast<agent::DockerAdapter*>(w->app->getter()), nullptr);
+  ASSERT_EQ(w->script->commands.size(), 1u);  // no probe, no container search
+  EXPECT_NE(w->script->commands[0].find("agent-box"), std::string::npos);
+}
+
+TEST(Init, KubernetesConnectionSeesWhatTheGetterFound) {
+  model::Config config;
+  config.Env = model::kK8s;
+  auto w = wired(config);
+  w->script->on("--all-namespaces", ok("agent-pod"));
+  w->script->on("grep tuning", ok("tuning-pod\n"));
+  w->script->on("kubectl get pods -A | grep", ok("ns1"));
+  w->script->on("-- cat /etc/qv/conf/rules/rules.policy", ok(tool_test::kPolicy));
+
+  ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
+  EXPECT_EQ(w->config.k8s.AgentPodName, "agent-pod");
+  EXPECT_EQ(w->config.k8s.Namespace, "ns1");
+  EXPECT_NE(dynamic_cast<agent::K8SAdapter*>(w->app->getter()), nullptr);
+  auto* conn = dynamic_cast<tuning::K8SAdapter*>(w->state.TuningCon.get());
+  ASSERT_NE(conn, nullptr);
+  // The connection looks for the tuning pod in the agent's namespace and
+  // writes what it finds into the same configuration.
+  auto pod = conn->getPodNameTuning();
+  ASSERT_TRUE(pod.has_value()) << pod.error().Plain();
+  EXPECT_EQ(*pod, "tuning-pod");
+  EXPECT_NE(w->script->commands.back().find("-n"), std::string::npos) << w->script->commands.back();
+  EXPECT_NE(w->script->commands.back().find("ns1"), std::string::npos) << w->script->commands.back();
+  EXPECT_EQ(w->config.k8s.TuningPodName, "tuning-pod");
+}
+
+TEST(Init, GetterFailureLeavesTheAssetsEmpty) {
+  model::Config config;
+  config.Env = model::kEmbedded;
+  auto w = wired(config);
+  w->script->on(tool_test::kPolicyCat, failed("cat: /etc/qv/conf/rules/rules.policy: No such file or directory\n"));
+  std::string out = tool_test::captureStdout([&] {
+    auto started = w->app->init(w->state, w->config);
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().Plain(), "exit status 1");
+  });
+  EXPECT_TRUE(w->state.tuningConfig.AssetsIds.empty());
+  EXPECT_NE(w->state.TuningCon, nullptr);  // made before the getter ran
+  EXPECT_NE(w->app->currentMenu(), nullptr);
+  EXPECT_NE(out.find("Failed to get rules file"), std::string::npos);
+}
+
+TEST(Init, NothingDetectedFailsAfterTheMainMenuIsSet) {
+  auto w = wired(model::Config{});
+  auto started = w->app->init(w->state, w->config);
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().Plain(), "Failed to detect environment. Rerun the tool with -env flag");
+  EXPECT_TRUE(w->config.Env.Empty());
+  EXPECT_EQ(w->state.TuningCon, nullptr);
+  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu()), nullptr);
+  EXPECT_EQ(w->script->commands, (std::vector<std::string>{kHelm, kDocker, kVeskctl}));
+}
+
+}  // namespace

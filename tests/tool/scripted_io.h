@@ -1,0 +1,96 @@
+// A stand-in for the terminal and the shell: answers come from a list, command
+// lines are recorded and answered by the first rule whose text they contain.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "logs/log.h"
+#include "tool/user_io.h"
+
+namespace tool_test {
+
+inline model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
+inline model::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
+  return {errors::Error::Foreign(std::move(status)), "", std::move(errOut)};
+}
+
+class ScriptedIO : public tool::UserIO {
+ public:
+  std::deque<std::string> answers;
+  std::vector<std::pair<std::string, model::ShellResult>> rules;  // (part of the command, result)
+  std::vector<std::string> prompts;
+  std::vector<std::string> commands;
+  int tearDowns = 0;
+
+  void on(std::string part, model::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
+
+  std::string GetUserInput(std::string_view prompt) override {
+    prompts.emplace_back(prompt);
+    if (answers.empty()) {
+      ADD_FAILURE() << "no answer left for prompt " << prompt;
+      return "Q";
+    }
+    std::string answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  model::ShellResult ShellCmd(std::string_view command) override {
+    commands.emplace_back(command);
+    for (const auto& [part, result] : rules) {
+      if (command.find(part) != std::string_view::npos) return result;
+    }
+    return failed("sh: 1: not scripted", "exit status 127");
+  }
+  model::ShellResult ShellCmdBackground(std::string_view command) override {
+    commands.emplace_back(command);
+    return {};
+  }
+  void TearDown() override { ++tearDowns; }
+};
+
+// The log lines written while an instance lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    file_ = std::tmpfile();
+    logs::detail::useDescriptor(fileno(file_));
+  }
+  ~LogCapture() {
+    logs::detail::useDescriptor(-1);
+    std::fclose(file_);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string text() const {
+    std::string out;
+    char buf[4096];
+    ::lseek(fileno(file_), 0, SEEK_SET);
+    for (ssize_t n; (n = ::read(fileno(file_), buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+template <typename Fn>
+std::string captureStdout(Fn&& fn) {
+  testing::internal::CaptureStdout();
+  fn();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+inline const std::string kPolicy =
+    R"({"rulebase":{"rulesConfig":[{"assetId":"asset-1/","priority":1},{"assetId":"asset-2"}]}})";
+inline const std::string kPolicyCat = "cat /etc/qv/conf/rules/rules.policy";
+
+}  // namespace tool_test
