@@ -5,17 +5,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// "yyyy/mm/dd hh:mm:ss"
+bool looksLikeStamp(const std::string& s) {
+  const std::string shape = "dddd/dd/dd dd:dd:dd";
+  if (s.size() != shape.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -53,13 +64,23 @@ TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
   ::close(fd);
 
   std::string text = slurp(file);
-  std::string stamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})";
-  std::string where = "log_test\\.cpp:";
-  std::regex expected("INFO: " + stamp + " " + where + std::to_string(line) + ": first message\n" +
-                      "WARNING: " + stamp + " " + where + std::to_string(line + 1) +
-                      ": ends with its own line end\n" + "ERROR: " + stamp + " " + where +
-                      std::to_string(line + 2) + ": two\nlines\n");
-  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+  std::vector<std::string> expected = {
+      "INFO: @ log_test.cpp:" + std::to_string(line) + ": first message\n",
+      "WARNING: @ log_test.cpp:" + std::to_string(line + 1) + ": ends with its own line end\n",
+      "ERROR: @ log_test.cpp:" + std::to_string(line + 2) + ": two\nlines\n",
+  };
+  std::string rest = text;
+  for (const auto& want : expected) {
+    // "@" stands for the local date and time, "yyyy/mm/dd hh:mm:ss".
+    auto at = want.find('@');
+    ASSERT_EQ(rest.compare(0, at, want, 0, at), 0) << text;
+    std::string stamp = rest.substr(at, 19);
+    EXPECT_TRUE(looksLikeStamp(stamp)) << stamp;
+    std::string tail = want.substr(at + 1);
+    ASSERT_EQ(rest.compare(at + 19, tail.size(), tail), 0) << text;
+    rest = rest.substr(at + 19 + tail.size());
+  }
+  EXPECT_EQ(rest, "");
 }
 
 TEST(LogFile, AppendsAcrossOpens) {
