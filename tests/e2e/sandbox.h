@@ -1,31 +1,48 @@
 // Runs the real tool binary in a sandbox: a private mount namespace where
-// fresh temporary directories stand over /var/log and /etc/qv, and a private
-// PID namespace, so that a run that overstays its time limit is killed with
-// everything it started. Needs root (as CI has); tests skip without it.
+// /etc is an overlay (the machine's own /etc is never written) with a fresh
+// temporary directory bound over /etc/qv, another bound over /var/log, and a
+// private PID namespace with its own /proc, so that a run that overstays its
+// time limit is killed with everything it started. A run may join the network
+// namespace of the stand-in tuning service (see sim_env.h). Needs root (as CI
+// has); tests skip without it.
 //
 //   e2e::Sandbox box;
 //   box.WritePolicy(R"({"rulebase":{"rulesConfig":[{"assetId":"a1"}]}})");
 //   box.Stub("helm", "echo 'helm: not here' >&2; exit 1");     // first on PATH
-//   e2e::Run run{.args = {"-env", "embedded"}};
+//   e2e::Run run;
+//   run.args = {"-env", "embedded"};
 //   run.input = "q\n";
 //   auto outcome = box.Exec(run);
 //   EXPECT_EQ(outcome.status, 0);
 //   EXPECT_THAT(box.ReadLog(), HasSubstr("..."));
+//
+// Beyond that a run can hold local ports busy (holdPorts: the sandbox's PID 1
+// listens on them before the tool starts), send the tool SIGINT or SIGTERM
+// once its standard output shows a text (signalWhen; standard input then stays
+// open until the tool ended), and the outcome lists the processes still
+// alive in the sandbox after the tool ended (leftovers).
 #pragma once
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +69,10 @@ struct Run {
   std::string cwd;                             // default: the sandbox's work directory
   std::string input;                           // standard input, written at once, then closed
   std::chrono::milliseconds timeLimit{30000};  // then the whole run is killed
+  std::string netns;                           // a network namespace to join (/proc/PID/ns/net); none: the host's
+  std::vector<int> holdPorts;                  // 127.0.0.1 ports held by a listener that is not kubectl
+  std::string signalWhen;                      // send `signal` to the tool once standard output holds this
+  int signal = SIGTERM;
 };
 
 struct Outcome {
@@ -60,7 +81,9 @@ struct Outcome {
   int status = -1;  // exit status when the tool exited
   int signal = 0;   // the signal that ended it otherwise
   bool timedOut = false;
-  std::string setupError;  // the sandbox could not be made
+  bool signalled = false;              // the run's signal went out
+  std::vector<std::string> leftovers;  // command lines of processes alive after the tool ended
+  std::string setupError;              // the sandbox could not be made
 };
 
 namespace detail {
@@ -70,19 +93,6 @@ inline std::string slurp(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The sandbox mounts over /etc/qv, so the directory must exist; when the
-// machine has none, an empty one is made for the tests and removed after them.
-inline void ensureMountPoint(const char* path) {
-  struct Made {
-    std::string path;
-    ~Made() {
-      if (!path.empty()) ::rmdir(path.c_str());
-    }
-  };
-  static Made made;
-  if (::mkdir(path, 0755) == 0) made.path = path;
 }
 
 inline void writeAll(int fd, const char* data, size_t size) {
@@ -103,6 +113,63 @@ inline void writeAll(int fd, const char* data, size_t size) {
   ::_exit(125);
 }
 
+// The tool's PID as the sandbox's PID 1 sees it, for the signal relay.
+inline volatile sig_atomic_t toolPid = 0;
+
+inline void relaySignal(int sig) {
+  if (toolPid > 0) ::kill(static_cast<pid_t>(toolPid), sig);
+}
+
+inline void sleepMillis(long millis) {
+  timespec ts{millis / 1000, (millis % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// PID 1 of the sandbox, after the tool ended: reaps what has ended and
+// writes, one per line, the command lines of the processes still alive
+// (besides itself), giving them a moment to go. Raw system calls only.
+inline void reportLeftovers(int fd) {
+  char list[4096];
+  size_t used = 0;
+  for (int round = 0; round < 10; ++round) {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    used = 0;
+    int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    char entries[4096];
+    for (long n; (n = ::syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
+      for (long at = 0; at < n;) {
+        auto* entry = reinterpret_cast<dirent64*>(entries + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] < '0' || name[0] > '9' || std::strcmp(name, "1") == 0) continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/%s/cmdline", name);
+        int cmd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (cmd < 0) continue;
+        char line[512];
+        ssize_t len = ::read(cmd, line, sizeof line - 1);
+        ::close(cmd);
+        if (len <= 0) continue;  // a zombie not reaped yet, or gone
+        for (ssize_t i = 0; i < len; ++i) {
+          if (line[i] == '\0') line[i] = ' ';
+        }
+        while (len > 0 && line[len - 1] == ' ') --len;
+        if (used + static_cast<size_t>(len) + 1 > sizeof list) break;
+        std::memcpy(list + used, line, static_cast<size_t>(len));
+        used += static_cast<size_t>(len);
+        list[used++] = '\n';
+      }
+    }
+    ::close(dir);
+    if (used == 0) return;
+    sleepMillis(50);
+  }
+  writeAll(fd, list, used);
+}
+
 }  // namespace detail
 
 class Sandbox {
@@ -115,7 +182,8 @@ class Sandbox {
     etcQv = root / "etc-qv";
     work = root / "work";
     stubs = root / "stubs";
-    for (const auto& dir : {varLog, etcQv, work}) fs::create_directories(dir);
+    etcLayer = root / "etc-layer";
+    for (const auto& dir : {varLog, etcQv, work, etcLayer}) fs::create_directories(dir);
   }
   ~Sandbox() {
     std::error_code ignored;
@@ -156,26 +224,36 @@ class Sandbox {
 
  private:
   static std::optional<std::string> probe();
+  fs::path etcLayer;
 };
 
 inline std::optional<std::string> Sandbox::probe() {
   if (::geteuid() != 0) return "end-to-end runs need root for their mount namespace";
+  std::string layer = (fs::temp_directory_path() / "tg-e2e-probe-XXXXXX").string();
+  if (::mkdtemp(layer.data()) == nullptr) return "mkdtemp failed";
+  const std::string upper = layer + "/upper", work = layer + "/work";
+  const std::string overlay = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0) ::_exit(1);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(2);
+    if (::mount("tmpfs", layer.c_str(), "tmpfs", 0, "mode=0755") != 0) ::_exit(3);
+    if (::mkdir(upper.c_str(), 0755) != 0 || ::mkdir(work.c_str(), 0755) != 0) ::_exit(3);
+    if (::mount("overlay", "/etc", "overlay", 0, overlay.c_str()) != 0) ::_exit(3);
     ::_exit(0);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "cannot make private mount and PID namespaces here";
+  bool ended = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+  ::rmdir(layer.c_str());
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "cannot lay an overlay over /etc here"
+                                                         : "cannot make private mount and PID namespaces here";
   }
   return std::nullopt;
 }
 
 inline Outcome Sandbox::Exec(const Run& run) const {
   Outcome outcome;
-  detail::ensureMountPoint("/etc/qv");
 
   // Everything the children need is made before the fork.
   std::vector<std::string> argStore{kToolPath};
@@ -196,6 +274,9 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   envp.push_back(nullptr);
   const std::string cwd = run.cwd.empty() ? work.string() : run.cwd;
   const std::string logSrc = varLog.string(), qvSrc = etcQv.string();
+  const std::string layer = etcLayer.string(), upper = layer + "/upper", layerWork = layer + "/work";
+  const std::string overlay = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + layerWork;
+  const std::vector<int> holdPorts = run.holdPorts;
 
   int in[2], out[2], err[2], st[2], rp[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(st, O_CLOEXEC) ||
@@ -216,13 +297,49 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     ::close(err[0]);
     ::close(st[0]);
     ::close(rp[0]);
+    if (!run.netns.empty()) {
+      int ns = ::open(run.netns.c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) detail::failSetup(err[1], "join network namespace");
+      ::close(ns);
+    }
     if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0) detail::failSetup(err[1], "unshare");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) detail::failSetup(err[1], "private /");
-    if (::mount(logSrc.c_str(), "/var/log", nullptr, MS_BIND, nullptr) != 0) detail::failSetup(err[1], "bind /var/log");
+    // /etc/qv may not exist on this machine: an overlay takes the mount
+    // point, so nothing is made in the real /etc. Its writable layer lives
+    // on a tmpfs of this namespace (an overlay cannot write onto another
+    // overlay, as the temporary folder of a container may be).
+    if (::mount("tmpfs", layer.c_str(), "tmpfs", 0, "mode=0755") != 0) detail::failSetup(err[1], "tmpfs for /etc");
+    if (::mkdir(upper.c_str(), 0755) != 0 || ::mkdir(layerWork.c_str(), 0755) != 0) {
+      detail::failSetup(err[1], "layers for /etc");
+    }
+    if (::mount("overlay", "/etc", "overlay", 0, overlay.c_str()) != 0) detail::failSetup(err[1], "overlay /etc");
+    if (::mkdir("/etc/qv", 0755) != 0 && errno != EEXIST) detail::failSetup(err[1], "mkdir /etc/qv");
     if (::mount(qvSrc.c_str(), "/etc/qv", nullptr, MS_BIND, nullptr) != 0) detail::failSetup(err[1], "bind /etc/qv");
+    if (::mount(logSrc.c_str(), "/var/log", nullptr, MS_BIND, nullptr) != 0) detail::failSetup(err[1], "bind /var/log");
     pid_t reaper = ::fork();
     if (reaper < 0) detail::failSetup(err[1], "fork");
     if (reaper == 0) {
+      // /proc of this PID namespace: lsof and the leftover check see only the sandbox.
+      if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        detail::failSetup(err[1], "mount /proc");
+      }
+      for (int port : holdPorts) {
+        int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(sock, 4) != 0) {
+          detail::failSetup(err[1], "hold port");
+        }
+      }
+      struct sigaction relay {};
+      relay.sa_handler = detail::relaySignal;
+      relay.sa_flags = SA_RESTART;
+      ::sigaction(SIGINT, &relay, nullptr);
+      ::sigaction(SIGTERM, &relay, nullptr);
       pid_t tool = ::fork();
       if (tool < 0) detail::failSetup(err[1], "fork");
       if (tool == 0) {
@@ -238,6 +355,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         ::execve(argv[0], argv.data(), envp.data());
         detail::failSetup(2, "execve");
       }
+      detail::toolPid = tool;
       ::close(in[0]);
       ::close(out[1]);
       ::close(err[1]);
@@ -247,7 +365,9 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         if (done == tool) break;
         if (done < 0 && errno != EINTR) ::_exit(126);
       }
+      detail::toolPid = 0;
       detail::writeAll(st[1], reinterpret_cast<const char*>(&status), sizeof status);
+      detail::reportLeftovers(st[1]);
       ::_exit(0);  // as PID 1 leaves, whatever the tool left running dies
     }
     ::close(in[0]);
@@ -261,7 +381,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     int status = 0;
     while (::waitpid(reaper, &status, 0) < 0 && errno == EINTR) {
     }
-    ::_exit(0);
+    ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 125 ? 125 : 0);
   }
   if (outer > 0) ::setpgid(outer, outer);  // before any kill of the group, whoever runs first
   ::close(in[0]);
@@ -292,13 +412,19 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   ::sigaction(SIGPIPE, &ignore, &previous);
   ::fcntl(in[1], F_SETFL, O_NONBLOCK);
 
+  // With a signal to send, the input stays open, so the tool waits at its
+  // prompt instead of meeting the end of its input.
+  const bool holdInput = !run.signalWhen.empty();
   std::string statusBytes;
   size_t written = 0;
   int inFd = in[1];
-  if (run.input.empty()) {
-    ::close(inFd);
+  int heldFd = -1;
+  auto inputDone = [&] {
+    if (holdInput) heldFd = inFd;
+    else ::close(inFd);
     inFd = -1;
-  }
+  };
+  if (run.input.empty()) inputDone();
   const auto deadline = std::chrono::steady_clock::now() + run.timeLimit;
   int open = 3;
   int fds[3] = {out[0], err[0], st[0]};
@@ -310,6 +436,10 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       // The reaper goes, and with it the whole PID namespace.
       if (reaper > 0) ::kill(reaper, SIGKILL);
       else ::kill(-outer, SIGKILL);
+    }
+    if (holdInput && !outcome.signalled && outcome.out.find(run.signalWhen) != std::string::npos && reaper > 0) {
+      ::kill(reaper, run.signal);  // PID 1 of the sandbox relays it to the tool
+      outcome.signalled = true;  // the input stays open: the signal alone must end the tool
     }
     std::vector<pollfd> polled;
     for (int fd : fds) {
@@ -325,9 +455,11 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       if (p.fd == inFd) {
         ssize_t n = ::write(inFd, run.input.data() + written, run.input.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
-        if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == run.input.size()) {
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
           ::close(inFd);
           inFd = -1;
+        } else if (written == run.input.size()) {
+          inputDone();
         }
         continue;
       }
@@ -349,17 +481,20 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     if (fd >= 0) ::close(fd);
   }
   if (inFd >= 0) ::close(inFd);
+  if (heldFd >= 0) ::close(heldFd);
   ::sigaction(SIGPIPE, &previous, nullptr);
 
   int outerStatus = 0;
   while (::waitpid(outer, &outerStatus, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(outerStatus) && WEXITSTATUS(outerStatus) == 125) outcome.setupError = outcome.err;
-  if (statusBytes.size() == sizeof(int)) {
+  if (statusBytes.size() >= sizeof(int)) {
     int status = 0;
     std::memcpy(&status, statusBytes.data(), sizeof status);
     if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    std::istringstream rest(statusBytes.substr(sizeof(int)));
+    for (std::string line; std::getline(rest, line);) outcome.leftovers.push_back(line);
   }
   return outcome;
 }

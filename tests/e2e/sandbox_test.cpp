@@ -1,9 +1,12 @@
 // The sandbox itself: a run that overstays its time limit ends with all it
 // started, and what the tool writes stays in the sandbox.
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "sandbox.h"
@@ -38,6 +41,7 @@ TEST(Sandbox, TimeLimitEndsEverythingTheRunStarted) {
 
 TEST(Sandbox, ToolWritesIntoTheSandboxAndRunsWhereItIsTold) {
   if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  const bool hadEtcQv = fs::exists("/etc/qv");
   e2e::Sandbox box;
   box.Stub("helm", "pwd >&2; echo \"$TUNING_HOST\" >&2; exit 1");
   box.Stub("docker", "exit 1");
@@ -51,6 +55,38 @@ TEST(Sandbox, ToolWritesIntoTheSandboxAndRunsWhereItIsTold) {
   std::string log = box.ReadLog();
   EXPECT_NE(log.find("err: " + run.cwd + "\n127.0.0.1:7777\n"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists("/etc/qv/conf"));
+  EXPECT_EQ(fs::exists("/etc/qv"), hadEtcQv);  // the machine's /etc is never written
+}
+
+// What the tool leaves running is listed, and ends with the sandbox.
+TEST(Sandbox, ReportsLeftovers) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  const std::string token = "4242.375";
+  box.Stub("helm", "(sleep " + token + " >/dev/null 2>&1 &); exit 1");
+  box.Stub("docker", "exit 1");
+  box.Stub("veskctl", "exit 1");
+  auto outcome = box.Exec(e2e::Run{});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_THAT(outcome.leftovers, testing::ElementsAre("sleep " + token));
+  EXPECT_FALSE(processWith(std::string("sleep\0", 6) + token));
+}
+
+// A signal reaches the tool waiting at its prompt; with no background command
+// started, the signal's default action ends it.
+TEST(Sandbox, SignalsTheToolOnItsOutput) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  box.WritePolicy(R"({"rulebase":{"rulesConfig":[{"assetId":"a1"}]}})");
+  e2e::Run run;
+  run.args = {"-env", "embedded"};
+  run.signalWhen = "Q. Quit\n";
+  run.signal = SIGINT;
+  auto outcome = box.Exec(run);
+  EXPECT_TRUE(outcome.signalled);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.signal, SIGINT);
+  EXPECT_THAT(outcome.leftovers, testing::IsEmpty());
 }
 
 }  // namespace

@@ -129,11 +129,11 @@ TEST_P(TranscriptTest, RunMatches) {
   e2e::Sandbox box;
   for (const auto& setup : t.setups) kSetups.at(setup)(box);
 
-  e2e::Run spec;
-  spec.args = t.args;
-  spec.env = t.env;
-  spec.input = t.input + t.partial;
-  auto run = box.Exec(spec);
+  e2e::Run request;
+  request.args = t.args;
+  request.env = t.env;
+  request.input = t.input + t.partial;
+  auto run = box.Exec(request);
 
   ASSERT_EQ(run.setupError, "");
   ASSERT_FALSE(run.timedOut);
