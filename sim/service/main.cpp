@@ -1,5 +1,6 @@
 // tarn-gate-sim-service: a stand-in for the tuning service, serving a data
 // folder over plain HTTP on 127.0.0.1. See sim/README.md.
+#include <netinet/tcp.h>
 #include <fmt/core.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -88,6 +89,13 @@ int main(int argc, char** argv) {
 
   httplib::Server svr;
   svr.set_keep_alive_timeout(1);
+  // Answers go out at once: clients keep their connection open, and a
+  // delayed last segment would stall every request by tens of milliseconds.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
   auto handler = [&api](const httplib::Request& req, httplib::Response& res) { api.Handle(req, res); };
   svr.Get(".*", handler);
   svr.Post(".*", handler);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,27 @@ void writeAll(int fd, std::string_view text) {
       return;
     }
     text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Writes every part, continuing after short writes.
+void writeParts(int fd, iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t n = ::writev(fd, parts, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    auto left = static_cast<size_t>(n);
+    while (count > 0 && left >= parts->iov_len) {
+      left -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0) {
+      parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+      parts->iov_len -= left;
+    }
   }
 }
 
@@ -123,11 +145,15 @@ std::string LocalStamp() {
 void Logger::Print(std::string_view message, std::source_location where) const {
   int fd = g_fd.load();
   if (fd < 0) return;
-  std::string line = fmt::format("{}{} {}:{}: {}", prefix_, LocalStamp(), baseName(where.file_name()),
-                                 where.line(), message);
-  if (line.back() != '\n') line += '\n';
+  std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line());
+  const bool needsEnd = message.empty() || message.back() != '\n';
+  // One write for the whole line, without copying the message: a logged
+  // table of request logs can be tens of megabytes.
+  iovec parts[3] = {{head.data(), head.size()},
+                    {const_cast<char*>(message.data()), message.size()},
+                    {const_cast<char*>("\n"), needsEnd ? size_t{1} : size_t{0}}};
   std::lock_guard lock(g_write_mutex);
-  writeAll(fd, line);
+  writeParts(fd, parts, 3);
 }
 
 void SetFatalHook(FatalHook hook) { g_fatal_hook.store(hook); }

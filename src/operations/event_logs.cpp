@@ -9,9 +9,9 @@
 namespace operations {
 namespace {
 
-// [[f1 f2] [g1 g2]]: the records as the log line shows them.
-std::string RecordsText(const text::CsvTable& rows) {
-  std::string out = "[";
+// [[f1 f2] [g1 g2]]: the records as the log line shows them, appended to out.
+void AppendRecordsText(const text::CsvTable& rows, std::string& out) {
+  out += "[";
   for (size_t r = 0; r < rows.Rows(); ++r) {
     if (r > 0) out += ' ';
     out += '[';
@@ -22,7 +22,6 @@ std::string RecordsText(const text::CsvTable& rows) {
     out += ']';
   }
   out += ']';
-  return out;
 }
 
 }  // namespace
@@ -39,7 +38,13 @@ errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const mod
   std::string readError;
   const bool ok = text::ReadCsv(*answer, rows, readError);
   if (!ok) rows = text::CsvTable();
-  logs::InfoLog.Print(fmt::format("got tuning logs: {} for tuningID: {}", RecordsText(rows), tune.ID));
+  // Built in one piece: the records can be tens of megabytes.
+  std::string line = "got tuning logs: ";
+  line.reserve(line.size() + rows.Bytes() + 3 * rows.Rows() + 32 + tune.ID.size());
+  AppendRecordsText(rows, line);
+  line += " for tuningID: ";
+  line += tune.ID;
+  logs::InfoLog.Print(line);
   if (!ok) {
     return errors::Fail(
         errors::Wrap(errors::Error::Foreign(std::move(readError)), "Error while reading tuning logs file\n"));

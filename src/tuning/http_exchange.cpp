@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -70,8 +72,24 @@ struct ResponseHead {
   std::vector<std::string> headers;
 };
 
+// Where the answer's body goes. Its size is reserved once when the answer
+// announces it, so a large logs answer is not copied again and again while
+// it grows.
+struct BodySink {
+  CURL* handle;
+  std::string* body;
+};
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* sink = static_cast<BodySink*>(user);
+  if (sink->body->empty()) {
+    curl_off_t length = -1;
+    constexpr curl_off_t kMaxReserve = curl_off_t{1} << 30;
+    if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      sink->body->reserve(static_cast<size_t>(std::min(length, kMaxReserve)));
+    }
+  }
+  sink->body->append(data, size * count);
   return size * count;
 }
 
@@ -159,7 +177,8 @@ errors::Result<HttpAnswer> Exchange(const std::string& url, std::string_view bod
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer.body);
+  BodySink sink{h, &answer.body};
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);
 

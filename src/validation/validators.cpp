@@ -22,7 +22,9 @@ int64_t Adapter::GetIntValue(std::string_view text) {
   int64_t value = 0;
   if (allDigits) {
     // Parsed with its sign so that the most negative number fits.
-    std::string signedDigits = (negative ? "-" : "") + std::string(digits);
+    std::string signedDigits;
+    if (negative) signedDigits += '-';
+    signedDigits += digits;
     auto [end, ec] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
     if (ec == std::errc() && end == signedDigits.data() + signedDigits.size()) return value;
   }
