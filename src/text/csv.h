@@ -26,6 +26,7 @@ class CsvTable {
 
  private:
   friend struct CsvBuilder;
+  friend class CsvReader;
   struct RowStart {
     uint64_t field = 0;  // index into field_ends_ of the row's first field
     uint64_t byte = 0;   // offset in data_ of the row's first byte
@@ -45,9 +46,44 @@ class CsvTable {
 // and sets error to a message naming the line (and column).
 bool ReadCsv(std::string_view input, CsvTable& out, std::string& error);
 
+// The same reading for text that arrives in pieces (a large file read a
+// block at a time): the table grows record by record, so the whole text
+// never has to be held next to it. Only an unfinished last record is kept
+// back until its rest arrives. Records, rules and error messages are those
+// of ReadCsv over the pieces joined. The table must outlive the reader; it
+// is emptied at the start, and again when reading fails.
+class CsvReader {
+ public:
+  // expected_bytes, when known (a file's size), reserves the table's text
+  // at once instead of growing it step by step.
+  explicit CsvReader(CsvTable& out, size_t expected_bytes = 0);
+  // Takes the next piece. After a failure every later call fails with the
+  // same error.
+  bool Feed(std::string_view piece, std::string& error);
+  // The end of the text: a last record without a line end is taken.
+  bool Finish(std::string& error);
+
+ private:
+  bool Parse(bool final, std::string& error);
+  CsvTable& table_;
+  std::string pending_;       // bytes from the start of an unfinished record
+  size_t expected_bytes_;
+  size_t retry_at_ = 0;       // pending size worth parsing again
+  size_t line_feeds_ = 0;     // line feeds already taken, before pending_
+  size_t expected_fields_ = 0;
+  std::string failure_;
+};
+
 // Writes every record, a line feed after each. A field is quoted when it holds
 // a comma, a quote, CR or LF, begins with white space, or is exactly "\.";
 // quotes inside are doubled; an empty field is written as nothing.
 void WriteCsv(const CsvTable& table, std::string& out);
+
+// For the large buffers of tables and texts made from them: asks the system
+// to back the bytes with huge pages where it can, which spares most of the
+// cost of touching a large fresh buffer for the first time (on some virtual
+// machines most of the cost of building it). A hint only, that changes no
+// content; buffers of a few megabytes or less are left alone.
+void AdviseLargeBuffer(const void* data, size_t bytes);
 
 }  // namespace text

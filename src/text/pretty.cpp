@@ -1,71 +1,124 @@
 #include "text/pretty.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <string_view>
-#include <vector>
 
 #include "text/json.h"
+#include "text/scan.h"
 
 namespace text {
 namespace {
 
-// One distinct column name: its member opening, written once for the whole
-// table, and the columns that carry it, the last one first.
-struct Key {
-  std::string opening;  // `    "name": `
-  size_t first_column;  // into the columns list
-  size_t count;
-};
+constexpr bool PlainByte(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+// Whether s is written as a JSON string unchanged: printable ASCII with
+// nothing to escape, as most logged values are. Tested eight bytes a step,
+// since the conversion of a large table spends its time here.
+bool Plain(std::string_view s) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  constexpr uint64_t kHigh = scan::Broadcast(0x80);
+  for (; end - p >= 8; p += 8) {
+    const uint64_t w = scan::Load(p);
+    // A byte below 0x20 borrows in the subtraction; bytes of 0x80 and up
+    // are caught by their own high bit.
+    const uint64_t low = (w - scan::Broadcast(0x20)) & ~w & kHigh;
+    const uint64_t special = scan::ZeroBytes(w ^ scan::Broadcast('"')) | scan::ZeroBytes(w ^ scan::Broadcast('\\')) |
+                             scan::ZeroBytes(w ^ scan::Broadcast('<')) | scan::ZeroBytes(w ^ scan::Broadcast('>')) |
+                             scan::ZeroBytes(w ^ scan::Broadcast('&'));
+    if (((w & kHigh) | low | special) != 0) return false;
+  }
+  for (; p < end; ++p) {
+    if (!PlainByte(static_cast<unsigned char>(*p))) return false;
+  }
+  return true;
+}
+
+void AppendValue(std::string& out, std::string_view value) {
+  if (!Plain(value)) {
+    AppendJsonString(out, value);
+    return;
+  }
+  out += '"';
+  out.append(value);
+  out += '"';
+}
 
 }  // namespace
 
-void AppendPrettyRows(const CsvTable& table, std::string& out) {
+PrettyRowsWriter::PrettyRowsWriter(const CsvTable& table) : table_(table) {
   if (table.Rows() < 2) return;
+  end_ = table.Rows();
   const size_t width = table.Fields(0);
-  std::vector<size_t> columns(width);
-  std::iota(columns.begin(), columns.end(), size_t{0});
+  columns_.resize(width);
+  std::iota(columns_.begin(), columns_.end(), size_t{0});
   // Sorting the header once serves every row: by name, and within one name
   // the later column first, since it wins when it has a value.
-  std::sort(columns.begin(), columns.end(), [&](size_t a, size_t b) {
+  std::sort(columns_.begin(), columns_.end(), [&](size_t a, size_t b) {
     const std::string_view ka = table.Field(0, a), kb = table.Field(0, b);
     return ka != kb ? ka < kb : a > b;
   });
-  std::vector<Key> keys;
-  size_t openings = 0;
   for (size_t i = 0; i < width; ++i) {
-    const std::string_view name = table.Field(0, columns[i]);
-    if (!keys.empty() && table.Field(0, columns[keys.back().first_column]) == name) {
-      ++keys.back().count;
+    const std::string_view name = table.Field(0, columns_[i]);
+    if (!keys_.empty() && table.Field(0, columns_[keys_.back().first_column]) == name) {
+      ++keys_.back().count;
       continue;
     }
     Key k{"    ", i, 1};
     AppendJsonString(k.opening, name);
     k.opening += ": ";
-    openings += k.opening.size() + 4;  // with quotes and ",\n" around the value
-    keys.push_back(std::move(k));
+    openings_ += k.opening.size() + 4;  // with quotes and ",\n" around the value
+    keys_.push_back(std::move(k));
   }
+}
 
-  const size_t data_rows = table.Rows() - 1;
-  out.reserve(out.size() + table.Bytes() + table.Bytes() / 8 + data_rows * (openings + 8));
-  for (size_t r = 1; r <= data_rows; ++r) {
-    const size_t present = table.Fields(r);
-    bool empty = true;
-    for (const Key& k : keys) {
-      for (size_t i = k.first_column; i < k.first_column + k.count; ++i) {
-        const size_t col = columns[i];
-        if (col >= present) continue;
-        const std::string_view value = table.Field(r, col);
-        if (value == "<nil>") continue;
-        out += empty ? "{\n" : ",\n";
-        empty = false;
-        out += k.opening;
-        AppendJsonString(out, value);
-        break;
-      }
+size_t PrettyRowsWriter::EstimatedSize() const {
+  if (Done()) return 0;
+  const size_t rows = end_ - next_;
+  // Values take about their share of the table's bytes; an eighth more
+  // leaves room for escapes.
+  const size_t bytes = table_.Bytes() / table_.Rows() * rows;
+  return bytes + bytes / 8 + rows * (openings_ + 8);
+}
+
+void PrettyRowsWriter::AppendRow(size_t r, std::string& out) const {
+  const size_t present = table_.Fields(r);
+  bool empty = true;
+  for (const Key& k : keys_) {
+    for (size_t i = k.first_column; i < k.first_column + k.count; ++i) {
+      const size_t col = columns_[i];
+      if (col >= present) continue;
+      const std::string_view value = table_.Field(r, col);
+      if (value == "<nil>") continue;
+      out += empty ? "{\n" : ",\n";
+      empty = false;
+      out += k.opening;
+      AppendValue(out, value);
+      break;
     }
-    out += empty ? "{}\n" : "\n}\n";
   }
+  out += empty ? "{}\n" : "\n}\n";
+}
+
+bool PrettyRowsWriter::AppendSome(std::string& out, size_t budget) {
+  const size_t stop = out.size() + budget;
+  if (next_ < end_) {
+    do {
+      AppendRow(next_++, out);
+    } while (next_ < end_ && out.size() < stop);
+  }
+  return !Done();
+}
+
+void AppendPrettyRows(const CsvTable& table, std::string& out) {
+  PrettyRowsWriter w(table);
+  out.reserve(out.size() + w.EstimatedSize());
+  AdviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
+  w.AppendSome(out, std::numeric_limits<size_t>::max() - out.size());
 }
 
 std::string PrettyRows(const CsvTable& table) {

@@ -2,7 +2,9 @@
 // object of column name to value.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "text/csv.h"
 
@@ -18,5 +20,36 @@ namespace text {
 // only a header, or of nothing, gives no text.
 void AppendPrettyRows(const CsvTable& table, std::string& out);
 std::string PrettyRows(const CsvTable& table);
+
+// The same text in pieces, for a caller that writes it out as it goes
+// instead of holding all of it: the pieces joined are PrettyRows of the
+// table. The table must outlive the writer and stay unchanged.
+class PrettyRowsWriter {
+ public:
+  explicit PrettyRowsWriter(const CsvTable& table);
+  // Appends the objects of the next rows, whole and at least one, until out
+  // has grown by at least `budget` bytes or no row is left; returns whether
+  // rows are left.
+  bool AppendSome(std::string& out, size_t budget);
+  bool Done() const { return next_ >= end_; }
+  // A generous size of the text of the rows not yet written.
+  size_t EstimatedSize() const;
+
+ private:
+  // One distinct column name: its member opening, written once for the
+  // whole table, and the columns that carry it, the last one first.
+  struct Key {
+    std::string opening;  // `    "name": `
+    size_t first_column;  // into columns_
+    size_t count;
+  };
+  void AppendRow(size_t row, std::string& out) const;
+  const CsvTable& table_;
+  std::vector<size_t> columns_;
+  std::vector<Key> keys_;
+  size_t openings_ = 0;  // bytes of all openings with what goes around a value
+  size_t next_ = 1;      // the next row to write
+  size_t end_ = 0;
+};
 
 }  // namespace text
