@@ -1,0 +1,102 @@
+// Cost per record of the tuning records' text forms, and of decoding the
+// tuning service's answers.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "model/decode.h"
+#include "model/tuning.h"
+
+namespace {
+
+model::TuneEvent Event() {
+  model::TuneEvent e;
+  e.ID = "f3a1c2d4-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
+  e.DisplayID = 2;
+  e.AssetId = "shop-frontend";
+  e.EventTitle = "/api/login?next=/cart&x=<b>";
+  e.Decision = "benign";
+  e.EventType = "url";
+  e.Severity = "High";
+  e.Metrics = {{"urls", 4}, {"sources", 2}, {"events", 31}};
+  e.AttackTypes = {"SQL Injection", "Cross Site Scripting"};
+  return e;
+}
+
+void BM_TuneEventString(benchmark::State& state) {
+  const model::TuneEvent e = Event();
+  for (auto _ : state) benchmark::DoNotOptimize(e.String());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TuneEventString);
+
+void BM_TuneEventRepresent(benchmark::State& state) {
+  const model::TuneEvent e = Event();
+  for (auto _ : state) benchmark::DoNotOptimize(e.Represent());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TuneEventRepresent);
+
+void BM_StatisticsString(benchmark::State& state) {
+  model::Statistics s;
+  s.AssetId = "shop-frontend";
+  s.Status = "Running";
+  s.TotalRequests = 952;
+  s.CriticalRequests = 3;
+  s.HighRequests = 12;
+  s.UniqueURLs = 87;
+  s.UniqueSources = 41;
+  s.StartupTimeUnix = 1731513506;
+  s.StartupTime = std::chrono::sys_seconds{std::chrono::seconds{s.StartupTimeUnix}};
+  s.LegitRequests = 930;
+  s.MalicRequests = 15;
+  s.ReadinessDP = "Level 1";
+  s.RecommendationDP = "Continue";
+  for (auto _ : state) benchmark::DoNotOptimize(s.String());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatisticsString);
+
+// A tuning answer as the service sends it: one JSON line of `events` events.
+std::string TuningAnswer(int events) {
+  std::string out = R"({"tuningEvents":[)";
+  for (int i = 0; i < events; ++i) {
+    if (i > 0) out += ',';
+    out += fmt::format(
+        R"({{"id":"e{:06}-5e6f-4a7b-8c9d-0e1f2a3b4c5d","eventTitle":"/api/items/{}","decision":"undecided",)"
+        R"("eventType":"{}","severity":"{}","metrics":[{{"metric":"urls","count":{}}},)"
+        R"({{"metric":"sources","count":{}}}],"attackTypes":["SQL Injection","Cross Site Scripting"],)"
+        R"("extra":{{"ignored":true}}}})",
+        i, i, i % 2 ? "url" : "parameterValue", i % 3 ? "High" : "Critical", i % 97, i % 13);
+  }
+  out += "]}";
+  return out;
+}
+
+void BM_DecodeTuningEvents(benchmark::State& state) {
+  const int events = static_cast<int>(state.range(0));
+  const std::string answer = TuningAnswer(events);
+  for (auto _ : state) {
+    auto r = model::DecodeTuningEvents(answer);
+    if (!r || r->TuningEvents.size() != static_cast<size_t>(events)) state.SkipWithError("answer did not decode");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * events);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
+}
+BENCHMARK(BM_DecodeTuningEvents)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeStatistics(benchmark::State& state) {
+  const std::string answer =
+      R"({"assetid":"shop-frontend","status":"Running","elapsedtime":"1h","totalRequests":952,)"
+      R"("criticalRequests":3,"highRequests":12,"uniqueUrls":87,"uniqueSources":41,"startupTime":1731513506,)"
+      R"("legitimateRequests":930,"maliciousRequests":15,"readinessDisplayName":"Level 1",)"
+      R"("recommendationDisplayName":"Continue"})";
+  for (auto _ : state) benchmark::DoNotOptimize(model::DecodeStatistics(answer));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeStatistics);
+
+}  // namespace
