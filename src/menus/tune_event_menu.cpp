@@ -1,5 +1,6 @@
 #include "menus/tune_event_menu.h"
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -59,13 +60,15 @@ model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, mo
 }
 
 errors::Status TuneEventMenu::viewLogs(model::State&) {
-  auto pretty = prettyCSV(chosenTuningLogs);
-  if (!pretty) {
+  // Written out in pieces: a suggestion may carry a hundred thousand logged
+  // requests, and their JSON text need not be held whole.
+  auto written = writePrettyCSV(chosenTuningLogs, stdout);
+  if (!written) {
     fmt::print("failed to generate logs to view\n");
     fmt::print("{}", kLogsSeparator);
-    return errors::Fail(pretty.error());
+    return errors::Fail(written.error());
   }
-  fmt::print("{}{}", *pretty, kLogsSeparator);
+  fmt::print("{}", kLogsSeparator);
   return {};
 }
 
@@ -81,6 +84,23 @@ errors::Result<std::string> prettyCSV(const text::CsvTable& logs) {
   } catch (const std::exception& e) {
     return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
   }
+}
+
+errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  try {
+    text::PrettyRowsWriter writer(logs);
+    std::string piece;
+    piece.reserve(kPiece + kPiece / 4);
+    while (!writer.Done()) {
+      piece.clear();
+      writer.AppendSome(piece, kPiece);
+      std::fwrite(piece.data(), 1, piece.size(), out);
+    }
+  } catch (const std::exception& e) {
+    return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
+  }
+  return {};
 }
 
 }  // namespace menus

@@ -2,6 +2,7 @@
 // exported), its decision, and the Save of the list it was chosen from.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "errors/error.h"
@@ -35,5 +36,8 @@ model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, mo
 
 // Every data row of logs as an indented JSON object keyed by the header row.
 errors::Result<std::string> prettyCSV(const text::CsvTable& logs);
+// The same text written to out piece by piece, for tables too large to hold
+// their JSON text whole.
+errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out);
 
 }  // namespace menus
