@@ -156,6 +156,35 @@ void Logger::Print(std::string_view message, std::source_location where) const {
   writeParts(fd, parts, 3);
 }
 
+Logger::Line Logger::Start(std::source_location where) const {
+  int fd = g_fd.load();
+  if (fd < 0) return Line(-1, {});
+  g_write_mutex.lock();
+  return Line(fd, fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line()));
+}
+
+Logger::Line::Line(int fd, std::string head) : fd_(fd), buffer_(std::move(head)) {}
+
+void Logger::Line::Append(std::string_view piece) {
+  if (fd_ < 0 || piece.empty()) return;
+  buffer_ += piece;
+  last_ = piece.back();
+  constexpr size_t kPiece = size_t{1} << 20;
+  if (buffer_.size() >= kPiece) flush();
+}
+
+void Logger::Line::flush() {
+  writeAll(fd_, buffer_);
+  buffer_.clear();
+}
+
+Logger::Line::~Line() {
+  if (fd_ < 0) return;
+  if (last_ != '\n') buffer_ += '\n';
+  flush();
+  g_write_mutex.unlock();
+}
+
 void SetFatalHook(FatalHook hook) { g_fatal_hook.store(hook); }
 
 void LogFatal(std::string_view message) {

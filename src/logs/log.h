@@ -18,6 +18,25 @@ class Logger {
   explicit constexpr Logger(std::string_view prefix) : prefix_(prefix) {}
   void Print(std::string_view message, std::source_location where = std::source_location::current()) const;
 
+  // One line written in pieces, for a message too large to build whole. The
+  // loggers' lock is held while the object lives, so no other line comes
+  // between its pieces; the line end is added when it ends.
+  class Line {
+   public:
+    Line(Line&&) = delete;
+    ~Line();
+    void Append(std::string_view piece);
+
+   private:
+    friend class Logger;
+    Line(int fd, std::string head);
+    void flush();
+    int fd_;
+    std::string buffer_;
+    char last_ = '\0';
+  };
+  Line Start(std::source_location where = std::source_location::current()) const;
+
  private:
   std::string_view prefix_;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,16 @@ class TuningSvcConn {
   virtual bool IsConnected() = 0;
   // An empty body makes a GET, a non-empty one a POST. Only status 200 succeeds.
   virtual errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) = 0;
+  // The same exchange, but the body of a successful answer is handed to sink
+  // piece by piece as it arrives, so a large answer is never held whole. A
+  // connection that cannot stream hands it over in one piece.
+  virtual errors::Status SendRequestTo(std::string_view uri, std::string_view body,
+                                       const std::function<void(std::string_view)>& sink) {
+    auto answer = SendRequest(uri, body);
+    if (!answer) return errors::Fail(answer.error());
+    sink(*answer);
+    return {};
+  }
 };
 
 // Reads the agent's rules policy and returns its asset IDs.

@@ -9,19 +9,23 @@
 namespace operations {
 namespace {
 
-// [[f1 f2] [g1 g2]]: the records as the log line shows them, appended to out.
-void AppendRecordsText(const text::CsvTable& rows, std::string& out) {
-  out += "[";
+// [[f1 f2] [g1 g2]]: the records as the log line shows them, written row by
+// row: the records can be tens of megabytes.
+void AppendRecordsText(const text::CsvTable& rows, logs::Logger::Line& line) {
+  std::string row;
+  line.Append("[");
   for (size_t r = 0; r < rows.Rows(); ++r) {
-    if (r > 0) out += ' ';
-    out += '[';
+    row.clear();
+    if (r > 0) row += ' ';
+    row += '[';
     for (size_t c = 0; c < rows.Fields(r); ++c) {
-      if (c > 0) out += ' ';
-      out += rows.Field(r, c);
+      if (c > 0) row += ' ';
+      row += rows.Field(r, c);
     }
-    out += ']';
+    row += ']';
+    line.Append(row);
   }
-  out += ']';
+  line.Append("]");
 }
 
 }  // namespace
@@ -31,20 +35,27 @@ errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const mod
   // cannot add parameters or cut the request short.
   const std::string uri =
       "assets/" + text::PathEscape(tune.AssetId) + "/logs" + "?id=" + text::QueryEscape(tune.ID);
-  auto answer = state.TuningCon->SendRequest(uri, "");
-  if (!answer) return errors::Fail(errors::Wrapf(answer.error(), "Failed To get logs for tuning event: {}", tune.ID));
-
+  // The answer is read as it arrives, so a large logs table is never held
+  // twice, as text and as records.
   text::CsvTable rows;
   std::string readError;
-  const bool ok = text::ReadCsv(*answer, rows, readError);
+  bool ok = true;
+  {
+    text::CsvReader reader(rows);
+    auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) {
+      if (ok) ok = reader.Feed(piece, readError);
+    });
+    if (!sent) return errors::Fail(errors::Wrapf(sent.error(), "Failed To get logs for tuning event: {}", tune.ID));
+    if (ok) ok = reader.Finish(readError);
+  }
   if (!ok) rows = text::CsvTable();
-  // Built in one piece: the records can be tens of megabytes.
-  std::string line = "got tuning logs: ";
-  line.reserve(line.size() + rows.Bytes() + 3 * rows.Rows() + 32 + tune.ID.size());
-  AppendRecordsText(rows, line);
-  line += " for tuningID: ";
-  line += tune.ID;
-  logs::InfoLog.Print(line);
+  {
+    auto line = logs::InfoLog.Start();
+    line.Append("got tuning logs: ");
+    AppendRecordsText(rows, line);
+    line.Append(" for tuningID: ");
+    line.Append(tune.ID);
+  }
   if (!ok) {
     return errors::Fail(
         errors::Wrap(errors::Error::Foreign(std::move(readError)), "Error while reading tuning logs file\n"));

@@ -22,13 +22,25 @@ errors::Status Adapter::Init() {
 bool Adapter::IsConnected() { return !host_.empty(); }
 
 errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::string_view body) {
+  return exchange(uri, body, nullptr);
+}
+
+errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
+                                      const std::function<void(std::string_view)>& sink) {
+  auto answer = exchange(uri, body, &sink);
+  if (!answer) return errors::Fail(answer.error());
+  return {};
+}
+
+errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_view body,
+                                              const std::function<void(std::string_view)>* sink) {
   // Callers may write the path with or without its leading slash; only that
   // one slash is dropped, everything behind it is sent as given.
   if (uri.starts_with('/')) uri.remove_prefix(1);
   std::string url = fmt::format("http://{}/api/v2/{}", host_, uri);
 
   logs::InfoLog.Print("sending " + url);
-  auto answer = detail::Exchange(url, body);
+  auto answer = detail::Exchange(url, body, sink);
   if (!answer) return errors::Fail(answer.error());
   logs::InfoLog.Print(fmt::format("{} {}", answer->status, answer->dump));
 

@@ -3,6 +3,7 @@
 // connections.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ class Adapter : public model::TuningSvcConn {
   errors::Status Init() override;
   bool IsConnected() override;
   errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) override;
+  errors::Status SendRequestTo(std::string_view uri, std::string_view body,
+                               const std::function<void(std::string_view)>& sink) override;
   const std::string& Host() const { return host_; }
 
  protected:
   std::string host_;
+
+ private:
+  errors::Result<std::string> exchange(std::string_view uri, std::string_view body,
+                                       const std::function<void(std::string_view)>* sink);
 };
 
 std::unique_ptr<Adapter> NewAdapter(std::string host);

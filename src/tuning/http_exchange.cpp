@@ -75,13 +75,22 @@ struct ResponseHead {
 // Where the answer's body goes. Its size is reserved once when the answer
 // announces it, so a large logs answer is not copied again and again while
 // it grows.
-struct BodySink {
+struct Body {
   CURL* handle;
   std::string* body;
+  const BodySink* okSink;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<BodySink*>(user);
+  auto* sink = static_cast<Body*>(user);
+  if (sink->okSink != nullptr) {
+    long status = 0;
+    curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200) {
+      (*sink->okSink)(std::string_view(data, size * count));
+      return size * count;
+    }
+  }
   if (sink->body->empty()) {
     curl_off_t length = -1;
     constexpr curl_off_t kMaxReserve = curl_off_t{1} << 30;
@@ -128,7 +137,7 @@ bool isLoopback(const std::string& url) {
 
 }  // namespace
 
-errors::Result<HttpAnswer> Exchange(const std::string& url, std::string_view body) {
+errors::Result<HttpAnswer> Exchange(const std::string& url, std::string_view body, const BodySink* okSink) {
   CurlGlobal& global = curlGlobal();
   const bool post = !body.empty();
   auto transportError = [&](const std::string& reason) {
@@ -177,7 +186,7 @@ errors::Result<HttpAnswer> Exchange(const std::string& url, std::string_view bod
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  BodySink sink{h, &answer.body};
+  Body sink{h, &answer.body, okSink};
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);

@@ -97,9 +97,36 @@ TEST(LogFile, AppendsAcrossOpens) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
+TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
+  TempDir dir;
+  fs::path file = dir.path() / "pieces.log";
+  int fd = logs::detail::createTarget(true, file.string(), false);
+  logs::detail::useDescriptor(fd);
+  std::string big(3 << 20, 'r');
+  {
+    auto line = logs::InfoLog.Start();
+    line.Append("got: [");
+    line.Append(big);
+    line.Append("]");
+  }
+  {
+    auto line = logs::WarnLog.Start();
+    line.Append("ends with its own\n");
+  }
+  logs::detail::useDescriptor(-1);
+  ::close(fd);
+  std::string text = slurp(file);
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text.substr(0, 200);
+  EXPECT_EQ(text.rfind("INFO: ", 0), 0u);
+  EXPECT_NE(text.find(": got: [" + big + "]\nWARNING: "), std::string::npos);
+  EXPECT_TRUE(text.ends_with(": ends with its own\n"));
+}
+
 TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
   logs::detail::useDescriptor(-1);
   logs::InfoLog.Print("goes nowhere");  // must not crash
+  auto line = logs::InfoLog.Start();
+  line.Append("nor does this");
 }
 
 using LogFileDeathTest = ::testing::Test;

@@ -159,6 +159,34 @@ TEST_F(TuningService, OnlyStatus200Succeeds) {
             "request " + Url("/api/v2/missing") + " return non ok response code: 404, body: no such asset");
 }
 
+// A streamed answer reaches the sink whole and only when it succeeded; a
+// failing answer keeps its body for the error text and feeds nothing.
+TEST_F(TuningService, StreamedAnswersFeedTheSinkOnlyOnSuccess) {
+  std::string big(3 << 20, 'x');
+  big[12345] = '\n';
+  Route("/api/v2/big", {200, big, ""});
+  Route("/api/v2/missing", {404, "no such asset", ""});
+  auto adapter = tuning::NewAdapter(Host());
+
+  std::string got;
+  size_t pieces = 0;
+  auto sink = [&](std::string_view piece) {
+    got += piece;
+    ++pieces;
+  };
+  auto ok = adapter->SendRequestTo("/big", "", sink);
+  ASSERT_TRUE(ok) << ok.error().Plain();
+  EXPECT_EQ(got, big);
+  EXPECT_GT(pieces, 1u);
+
+  got.clear();
+  auto missing = adapter->SendRequestTo("missing", "", sink);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Plain(),
+            "request " + Url("/api/v2/missing") + " return non ok response code: 404, body: no such asset");
+  EXPECT_EQ(got, "");
+}
+
 TEST_F(TuningService, LogsTheUrlBeforeAndTheStatusWithADumpAfter) {
   LogCapture log;
   ASSERT_TRUE(tuning::NewAdapter(Host())->SendRequest("/assets/a1/statistics", ""));
