@@ -35,8 +35,8 @@ App::~App() = default;
 std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   ExitAction exitAction(*uio_);
   validation::Adapter validator(uio_.get());
-  // The Config goes after the State: in Kubernetes the tuning connection that
-  // the State owns refers to the Config's K8SConfig.
+  // The Config is made first so that it outlives the State: in Kubernetes the
+  // tuning connection that the State owns refers to the Config's K8SConfig.
   model::Config config = model::NewConfig();
   model::State state;
   state.InputValidator = &validator;
