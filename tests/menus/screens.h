@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
+
 #include "menus/main_menu.h"
 #include "menus/menu.h"
 #include "menus/set_obj_menu.h"
@@ -14,6 +16,8 @@
 #include "model/state.h"
 
 namespace menus_test {
+
+using ::captureStdout;
 
 struct Screens {
   menus::Arena arena;
@@ -48,14 +52,5 @@ struct Screens {
     };
   }
 };
-
-// What fmt::print wrote to standard output while fn ran.
-template <typename Fn>
-std::string captureStdout(Fn&& fn) {
-  testing::internal::CaptureStdout();
-  fn();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace menus_test

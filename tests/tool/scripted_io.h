@@ -9,12 +9,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/capture.h"
 #include <unistd.h>
 
 #include "logs/log.h"
 #include "tool/user_io.h"
 
 namespace tool_test {
+
+using ::captureStdout;
 
 inline model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
 inline model::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
@@ -80,14 +84,6 @@ class LogCapture {
  private:
   std::FILE* file_;
 };
-
-template <typename Fn>
-std::string captureStdout(Fn&& fn) {
-  testing::internal::CaptureStdout();
-  fn();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 inline const std::string kPolicy =
     R"({"rulebase":{"rulesConfig":[{"assetId":"asset-1/","priority":1},{"assetId":"asset-2"}]}})";
