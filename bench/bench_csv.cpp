@@ -9,7 +9,7 @@
 
 #include "log_table.h"
 #include "text/csv.h"
-#include "text/pretty.h"
+#include "text/logs_view.h"
 
 namespace {
 

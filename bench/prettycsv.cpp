@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "text/csv.h"
-#include "text/pretty.h"
+#include "text/logs_view.h"
 
 namespace {
 

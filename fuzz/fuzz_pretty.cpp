@@ -9,7 +9,7 @@
 #include "fuzz_check.h"
 #include "text/csv.h"
 #include "text/json.h"
-#include "text/pretty.h"
+#include "text/logs_view.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/io.h"
+#include "agent/shell_access.h"
 #include "model/config.h"
 #include "model/interfaces.h"
 

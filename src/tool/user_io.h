@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "agent/io.h"
+#include "agent/shell_access.h"
 #include "model/shell_result.h"
-#include "tuning/io.h"
+#include "tuning/shell_access.h"
 #include "validation/validators.h"
 
 namespace tool {

@@ -7,7 +7,7 @@
 
 #include "model/config.h"
 #include "tuning/adapter.h"
-#include "tuning/io.h"
+#include "tuning/shell_access.h"
 
 namespace tuning {
 

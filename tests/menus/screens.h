@@ -11,7 +11,7 @@
 
 #include "menus/main_menu.h"
 #include "menus/menu.h"
-#include "menus/set_obj_menu.h"
+#include "menus/numbered_chooser.h"
 #include "menus/yes_or_no.h"
 #include "model/state.h"
 

@@ -7,10 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "menus/apply_decision.h"
-#include "menus/tune_event_menu.h"
-#include "menus/tuning.h"
-#include "menus/tuning_events.h"
+#include "menus/decision_menu.h"
+#include "menus/suggestion_screen.h"
+#include "menus/tuning_screen.h"
+#include "menus/suggestion_list.h"
 #include "screens.h"
 #include "service_fake.h"
 

@@ -7,7 +7,7 @@
 
 #include "text/csv.h"
 #include "text/json.h"
-#include "text/pretty.h"
+#include "text/logs_view.h"
 
 namespace {
 

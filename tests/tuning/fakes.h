@@ -12,7 +12,7 @@
 #include "errors/error.h"
 #include "logs/log.h"
 #include "model/shell_result.h"
-#include "tuning/io.h"
+#include "tuning/shell_access.h"
 
 namespace tuning_test {
 

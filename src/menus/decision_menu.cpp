@@ -1,10 +1,10 @@
-#include "menus/apply_decision.h"
+#include "menus/decision_menu.h"
 
 #include <cctype>
 
 #include <fmt/format.h>
 
-#include "menus/set_obj_menu.h"
+#include "menus/numbered_chooser.h"
 
 namespace menus {
 

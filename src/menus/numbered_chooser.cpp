@@ -1,4 +1,4 @@
-#include "menus/set_obj_menu.h"
+#include "menus/numbered_chooser.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "text/pretty.h"
+#include "text/logs_view.h"
 
 #include <algorithm>
 #include <limits>

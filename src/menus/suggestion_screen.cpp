@@ -1,4 +1,4 @@
-#include "menus/tune_event_menu.h"
+#include "menus/suggestion_screen.h"
 
 #include <cstdio>
 #include <exception>
@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
-#include "menus/apply_decision.h"
-#include "menus/tuning_events.h"
+#include "menus/decision_menu.h"
+#include "menus/suggestion_list.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
-#include "text/pretty.h"
+#include "text/logs_view.h"
 
 namespace menus {
 

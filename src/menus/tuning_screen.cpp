@@ -1,9 +1,9 @@
-#include "menus/tuning.h"
+#include "menus/tuning_screen.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "menus/tuning_events.h"
+#include "menus/suggestion_list.h"
 
 namespace menus {
 

@@ -1,13 +1,13 @@
-#include "menus/tuning_events.h"
+#include "menus/suggestion_list.h"
 
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "logs/log.h"
-#include "menus/set_obj_menu.h"
-#include "menus/tune_event_menu.h"
-#include "menus/tuning.h"
+#include "menus/numbered_chooser.h"
+#include "menus/suggestion_screen.h"
+#include "menus/tuning_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 

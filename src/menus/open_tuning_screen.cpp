@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
 #include "menus/main_menu.h"
-#include "menus/set_obj_menu.h"
-#include "menus/tuning.h"
-#include "menus/tuning_events.h"
+#include "menus/numbered_chooser.h"
+#include "menus/tuning_screen.h"
+#include "menus/suggestion_list.h"
 #include "operations/operations.h"
 
 namespace menus {
