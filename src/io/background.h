@@ -1,7 +1,8 @@
 // One command line running in the background (the port forwarding) and its
 // watcher: the watcher keeps draining the command's output, waits until the
-// command is cancelled or the tool gets SIGINT/SIGTERM, then stops the
-// command's whole process group and collects its end.
+// command is cancelled or the tool gets a stop signal (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT), then stops the command's whole process group and
+// collects its end.
 #pragma once
 
 #include <sys/types.h>
