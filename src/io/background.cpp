@@ -80,22 +80,30 @@ bool drain(int fd, std::string& into) {
 }  // namespace
 
 errors::Result<std::shared_ptr<BackgroundCommand>> BackgroundCommand::Start(std::string_view command) {
+  // The guard comes first, so that it is there from the command's first
+  // moment: the tool tells it the group as soon as the shell has started.
+  auto guard = Guard::Start();
+  if (!guard) return errors::Fail(guard.error());
   int wakePipe[2];
   if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return errors::Fail(errors::Error::Foreign("pipe: " + errors::Reason(errno)));
+    int err = errno;
+    guard->StandDown();
+    return errors::Fail(errors::Error::Foreign("pipe: " + errors::Reason(err)));
   }
   auto child = SpawnShell(command, true);
   if (!child) {
+    guard->StandDown();
     ::close(wakePipe[0]);
     ::close(wakePipe[1]);
     return errors::Fail(child.error());
   }
-  return std::shared_ptr<BackgroundCommand>(
-      new BackgroundCommand(child->pid, child->outFd, child->errFd, wakePipe[0], wakePipe[1]));
+  guard->Watch(child->pid);
+  return std::shared_ptr<BackgroundCommand>(new BackgroundCommand(child->pid, child->outFd, child->errFd, wakePipe[0],
+                                                                  wakePipe[1], std::move(*guard)));
 }
 
-BackgroundCommand::BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite)
-    : pid_(pid), outFd_(outFd), errFd_(errFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+BackgroundCommand::BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite, Guard guard)
+    : pid_(pid), outFd_(outFd), errFd_(errFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), guard_(std::move(guard)) {}
 
 BackgroundCommand::~BackgroundCommand() {
   Join();
@@ -150,6 +158,8 @@ bool BackgroundCommand::shellEnded() {
 void BackgroundCommand::reap() {
   std::lock_guard lock(mu_);
   if (reaped_) return;
+  // Before the shell's number (the group's number) can be given out again.
+  guard_.StandDown();
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;
