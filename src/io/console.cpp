@@ -1,18 +1,31 @@
 #include "io/console.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "io/background.h"
 #include "io/line_reader.h"
 #include "io/registry.h"
+#include "io/signal_relay.h"
 #include "io/spawn.h"
 #include "io/wait_group.h"
 #include "logs/log.h"
 
 namespace io {
+
+namespace {
+
+// Closing the terminal sends the tool SIGHUP and ends its input at once. The
+// signal, not the end of input, decides how the tool ends: its watchers stop
+// the background commands and end the process, which takes a moment. Only
+// if that does not happen does the end of input stop the tool.
+constexpr auto kSignalledEndPatience = std::chrono::seconds(5);
+
+}  // namespace
 
 struct Console::Impl {
   explicit Impl(int inFd) : reader(inFd) {}
@@ -38,7 +51,10 @@ std::string Console::GetUserInput(std::string_view prompt) {
   std::fwrite(prompt.data(), 1, prompt.size(), stderr);
   std::fflush(stderr);
   auto line = impl_->reader.ReadLine();
-  if (!line) logs::LogFatal("Can't read user answer " + line.error().Detailed());
+  if (!line) {
+    if (StopSignalSeen()) std::this_thread::sleep_for(kSignalledEndPatience);
+    logs::LogFatal("Can't read user answer " + line.error().Detailed());
+  }
   return TrimSpace(*line);
 }
 

@@ -25,7 +25,9 @@ class Console {
   // Runs "/bin/sh -c command" to its end, stdin from /dev/null.
   model::ShellResult ShellCmd(std::string_view command);
   // Starts "/bin/sh -c command" as the leader of a new process group and
-  // returns at once; SIGINT/SIGTERM then stop it and end the tool with status 1.
+  // returns at once; SIGINT, SIGTERM, SIGHUP and SIGQUIT then stop it and end
+  // the tool with status 1, and a guard process stops it should the tool end
+  // without warning.
   model::ShellResult ShellCmdBackground(std::string_view command);
   // Stops every background command and waits for their watchers.
   void TearDown();

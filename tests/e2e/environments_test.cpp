@@ -267,8 +267,9 @@ TEST_F(Kubernetes, HelmReleaseWinsOverAgentContainer) {
   EXPECT_THAT(box.ReadLog(), HasSubstr("Agent is running on kubernetes environment"));
 }
 
-// An interrupt or termination while the forwarding runs ends the tool at
-// once, with status 1 and without the exit line, and the forwarding with it.
+// A stop signal (interrupt, termination, hang-up, quit) while the forwarding
+// runs ends the tool at once, with status 1 and without the exit line, and
+// the forwarding with it. The same on a terminal: signals_test.cpp.
 class KubernetesSignal : public Kubernetes, public testing::WithParamInterface<int> {};
 
 TEST_P(KubernetesSignal, EndsToolAndForwarding) {
@@ -294,8 +295,15 @@ TEST_F(Kubernetes, EndOfInputStopsTheForwardingToo) {
   EXPECT_THAT(outcome.leftovers, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KubernetesSignal, testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Interrupt" : "Termination"; });
+INSTANTIATE_TEST_SUITE_P(Signals, KubernetesSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SIGINT: return "Interrupt";
+                             case SIGTERM: return "Termination";
+                             case SIGHUP: return "HangUp";
+                             default: return "Quit";
+                           }
+                         });
 
 // ---------------------------------------------------------------- values that look like shell code
 
