@@ -36,7 +36,8 @@ bool HighSurrogateStart(char a, char b) {
 // to a JSON reader. It does not when a key and its colon are on different
 // lines or too far apart, when a carriage return stands alone, when the
 // nesting is very deep, or when a string escapes a UTF-16 surrogate (the
-// YAML reader refuses those, pairs included). The service writes compact
+// YAML reader refuses those, pairs included). A NUL byte is refused too: the
+// JSON parser takes it for the end of the text. The service writes compact
 // JSON, which always passes. Invalid JSON may pass: the parser refuses it.
 bool PlainLayout(std::string_view s) {
   constexpr size_t kNone = std::string_view::npos;
@@ -54,6 +55,8 @@ bool PlainLayout(std::string_view s) {
         }
         break_since_string = false;
         break;
+      case '\0':
+        return false;
       case '\r':
         if (i + 1 == s.size() || s[i + 1] != '\n') return false;
         break_since_string = true;

@@ -169,6 +169,7 @@ TEST(DecodePaths, JsonReaderAgreesWithYamlReaderOrLeavesTheAnswerToIt) {
       {"YAML", "tuningEvents:\n  - id: a\n", JsonVerdict::kNotPlain},
       {"trailing comma", R"({"tuningEvents":[],})", JsonVerdict::kNotPlain},
       {"empty", "", JsonVerdict::kNotPlain},
+      {"NUL after the answer", std::string("{}\0garbage", 10), JsonVerdict::kNotPlain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
