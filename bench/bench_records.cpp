@@ -1,5 +1,6 @@
 // Cost per record of the tuning records' text forms, and of decoding the
-// tuning service's answers.
+// tuning service's answers (as the tool decodes them, and through the YAML
+// reader alone, for comparison in the same run).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "model/decode.h"
+#include "model/decode_paths.h"
 #include "model/tuning.h"
 
 namespace {
@@ -75,28 +77,41 @@ std::string TuningAnswer(int events) {
   return out;
 }
 
-void BM_DecodeTuningEvents(benchmark::State& state) {
+template <auto Decode>
+void DecodeTuning(benchmark::State& state) {
   const int events = static_cast<int>(state.range(0));
   const std::string answer = TuningAnswer(events);
   for (auto _ : state) {
-    auto r = model::DecodeTuningEvents(answer);
+    auto r = Decode(answer);
     if (!r || r->TuningEvents.size() != static_cast<size_t>(events)) state.SkipWithError("answer did not decode");
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations() * events);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
+
+void BM_DecodeTuningEvents(benchmark::State& state) { DecodeTuning<model::DecodeTuningEvents>(state); }
 BENCHMARK(BM_DecodeTuningEvents)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+void BM_DecodeTuningEventsYaml(benchmark::State& state) { DecodeTuning<model::decoding::YamlTuningEvents>(state); }
+BENCHMARK(BM_DecodeTuningEventsYaml)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kStatisticsAnswer =
+    R"({"assetid":"shop-frontend","status":"Running","elapsedtime":"1h","totalRequests":952,)"
+    R"("criticalRequests":3,"highRequests":12,"uniqueUrls":87,"uniqueSources":41,"startupTime":1731513506,)"
+    R"("legitimateRequests":930,"maliciousRequests":15,"readinessDisplayName":"Level 1",)"
+    R"("recommendationDisplayName":"Continue"})";
+
 void BM_DecodeStatistics(benchmark::State& state) {
-  const std::string answer =
-      R"({"assetid":"shop-frontend","status":"Running","elapsedtime":"1h","totalRequests":952,)"
-      R"("criticalRequests":3,"highRequests":12,"uniqueUrls":87,"uniqueSources":41,"startupTime":1731513506,)"
-      R"("legitimateRequests":930,"maliciousRequests":15,"readinessDisplayName":"Level 1",)"
-      R"("recommendationDisplayName":"Continue"})";
-  for (auto _ : state) benchmark::DoNotOptimize(model::DecodeStatistics(answer));
+  for (auto _ : state) benchmark::DoNotOptimize(model::DecodeStatistics(kStatisticsAnswer));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeStatistics);
+
+void BM_DecodeStatisticsYaml(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(model::decoding::YamlStatistics(kStatisticsAnswer));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeStatisticsYaml);
 
 }  // namespace

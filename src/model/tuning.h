@@ -11,6 +11,8 @@ namespace model {
 struct Metric {
   std::string MetricKey;
   int64_t Count = 0;
+
+  friend bool operator==(const Metric&, const Metric&) = default;
 };
 
 struct TuneEvent {
@@ -28,6 +30,8 @@ struct TuneEvent {
   std::string String() const;
   // The one-line summary: labelled title, " - ", severity.
   std::string Represent() const;
+
+  friend bool operator==(const TuneEvent&, const TuneEvent&) = default;
 };
 
 struct Statistics {
@@ -48,10 +52,14 @@ struct Statistics {
 
   // The multi-line report, every line ended by a line feed.
   std::string String() const;
+
+  friend bool operator==(const Statistics&, const Statistics&) = default;
 };
 
 struct TuningEventsResponse {
   std::vector<TuneEvent> TuningEvents;
+
+  friend bool operator==(const TuningEventsResponse&, const TuningEventsResponse&) = default;
 };
 
 struct MgmtBody {

@@ -8,8 +8,25 @@
 #include "operations/connect.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/utf8.h"
 
 namespace operations {
+namespace {
+
+// An event's ID goes back to the service as it came, in the logs request and
+// in the decisions. The decisions are JSON, which cannot carry bytes that are
+// not UTF-8 (the writer replaces them), so a decision for such an event would
+// name another event and be lost. Such an event is left out, with a warning.
+bool SendableId(std::string_view id) {
+  for (size_t i = 0; i < id.size();) {
+    const text::Rune r = text::DecodeRune(id, i);
+    if (!r.valid) return false;
+    i += r.size;
+  }
+  return true;
+}
+
+}  // namespace
 
 errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
   constexpr std::string_view kContext = "failed to get tuninf events";
@@ -45,6 +62,12 @@ errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& stat
     }
     int64_t displayId = 1;
     for (model::TuneEvent& event : decoded->TuningEvents) {
+      if (!SendableId(event.ID)) {
+        logs::WarnLog.Print(fmt::format(
+            "Leaving out tuning event {:?} of asset: {}: its ID is not valid UTF-8, so no decision could be sent for it",
+            event.ID, assetId));
+        continue;
+      }
       event.DisplayID = displayId++;
       event.AssetId = assetId;
       events.push_back(std::move(event));

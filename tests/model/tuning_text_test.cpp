@@ -98,11 +98,12 @@ Attack Types  :
        with([](auto& e) {
          e.EventType = "parameterValue";
          e.EventTitle = "v";
-         e.Metrics = {{"404", 1}, {"a: b", 2}};
+         e.Metrics = {{"404", 1}, {"a: b", 2}, {"\u01c6ep \u00e9t\u00e9", 3}};
          e.AttackTypes = {"true", "-", "Injeção"};
        }),
        "Tuning Id     : 2\nAsset Id      : shop-frontend\nParameter value : v\nDecision      : benign\n"
-       "Severity      : High\nMetrics       :\n- Unique \"404\": 1\n- Unique \"A: B\": 2\nAttack Types  :\n"
+       "Severity      : High\nMetrics       :\n- Unique \"404\": 1\n- Unique \"A: B\": 2\n"
+       "- Unique \u01c5ep \u00c9t\u00e9: 3\nAttack Types  :\n"
        "- \"true\"\n- \"-\"\n- Injeção\n",
        "Parameter value v - High"},
       {"a title holding \"Attack Types\" ends the report there",

@@ -167,6 +167,33 @@ TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
   EXPECT_EQ(lines.back(), "INFO: Successfully got tuning events");
 }
 
+// Logs were once fetched for e%FF1 and the decision posted for e\ufffd1, a
+// different event, so the decision was lost: such an event is not offered.
+TEST_F(OpsTest, EventWithAnIdThatIsNotUtf8IsLeftOutWithAWarning) {
+  Assets({"a1"});
+  service.Answer("/api/v2/assets/a1/tuning",
+                 {200, "{\"tuningEvents\":[{\"id\":\"e\xff" "1\",\"eventType\":\"url\"},"
+                       "{\"id\":\"e2\",\"eventTitle\":\"/a\xff\"},{\"id\":\"\xc3\xa9\xe2\x80\xa8\"}]}"});
+
+  auto events = operations::GetTuningEvents(state);
+  ASSERT_TRUE(events) << events.error().Plain();
+  ASSERT_EQ(events->size(), 2u);
+  EXPECT_EQ((*events)[0].ID, "e2");  // other fields may hold any bytes: they are only shown
+  EXPECT_EQ((*events)[0].EventTitle, "/a\xff");
+  EXPECT_EQ((*events)[0].DisplayID, 1);
+  EXPECT_EQ((*events)[1].ID, "\xc3\xa9\xe2\x80\xa8");
+  EXPECT_EQ((*events)[1].DisplayID, 2);
+  EXPECT_THAT(LogLines(), Contains("WARNING: Leaving out tuning event \"e\\xff1\" of asset: a1: its ID is not "
+                                   "valid UTF-8, so no decision could be sent for it"));
+
+  for (auto& e : *events) e.Decision = "benign";
+  service.Forget();
+  ASSERT_TRUE(operations::SetTuningDecision(state, *events));
+  const auto reqs = service.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].body, "[{\"id\":\"e2\",\"decision\":\"benign\"},{\"id\":\"\xc3\xa9\\u2028\",\"decision\":\"benign\"}]");
+}
+
 TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
   struct Case {
     const char* name;
