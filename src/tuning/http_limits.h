@@ -14,8 +14,11 @@ struct HttpLimits {
   // listens answers a connect at once, even through a port-forward.
   std::chrono::milliseconds connect{std::chrono::seconds(10)};
   // A transfer fails when it moves less than one byte a second for this long:
-  // a service that accepted and then went silent. There is deliberately no
-  // limit on the whole exchange, since a large logs answer can take long.
+  // a service that accepted and then went silent, or one that drips. libcurl
+  // averages the rate over the last few seconds, so a service that goes
+  // silent is dropped up to about five seconds later than this after its
+  // last byte. There is deliberately no limit on the whole exchange, since a
+  // large logs answer can take long.
   std::chrono::seconds stall{60};
   // Largest body of an answer that is held in memory: statistics and tuning
   // suggestions of one asset, the answers to a trigger and a decision save,
