@@ -23,7 +23,9 @@ class HttpClient;
 // Answer sizes: SendRequest keeps the answer in memory and takes at most
 // HttpLimits::heldAnswer bytes; SendRequestTo hands a successful answer on
 // piece by piece and takes at most HttpLimits::streamedAnswer bytes. Past the
-// cap the request fails with an error that names it.
+// cap the request fails with an error that names it; a sink may then have had
+// part of the answer, which the caller drops. Connect and stall limits and
+// redirects: see HttpLimits and HttpClient.
 class Adapter : public model::TuningSvcConn {
  public:
   explicit Adapter(std::string host, HttpLimits limits = {});

@@ -43,6 +43,9 @@ class HttpClient {
   // status-200 answer goes to it piece by piece (at most okCap bytes in all)
   // and is not kept; without, it is kept whole (at most okCap bytes). Any
   // other answer's body is kept in part (HttpLimits).
+  // Redirects (301, 302, 303, 307, 308) are followed only to the same scheme,
+  // host and port, as a stock client follows them; one elsewhere fails the
+  // request before anything is sent there.
   errors::Result<HttpAnswer> Exchange(const std::string& url, std::string_view body, const BodySink* okSink,
                                       std::uint64_t okCap);
 
