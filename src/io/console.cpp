@@ -11,6 +11,7 @@
 #include "io/spawn.h"
 #include "io/wait_group.h"
 #include "logs/log.h"
+#include "text/ascii.h"
 
 namespace io {
 
@@ -39,7 +40,7 @@ std::string Console::GetUserInput(std::string_view prompt) {
   std::fflush(stderr);
   auto line = impl_->reader.ReadLine();
   if (!line) logs::LogFatal("Can't read user answer " + line.error().Detailed());
-  return TrimSpace(*line);
+  return std::string(text::TrimSpace(*line));
 }
 
 model::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }

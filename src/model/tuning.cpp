@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/yaml_list.h"
+#include "text/ascii.h"
 #include "text/json.h"
 #include "text/time_text.h"
 #include "text/title.h"
@@ -83,10 +84,7 @@ void ForEachPiece(std::string_view s, F&& f) {
 std::string formatTuning(std::string_view eventType, std::string_view value) {
   static const std::string kUrl = text::Title("url           ");
   static const std::string kSource = text::Title("source        ");
-  std::string type(eventType);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string type = text::ToLower(eventType);
   std::string_view label;
   if (type == "url") {
     label = kUrl;

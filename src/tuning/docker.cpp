@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii.h"
 #include "text/shell_quote.h"
-#include "tuning/trim.h"
 
 namespace tuning {
 
@@ -47,7 +47,7 @@ errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   }
 
   // One address per network, possibly blank lines for networks without one.
-  std::string_view addresses = detail::TrimSpace(inspected.out);
+  std::string_view addresses = text::TrimSpace(inspected.out);
   if (addresses.empty()) {
     return errors::Fail(
         errors::Errorf("failed to find contaier {} ip address from: {}", found.out, inspected.out));
