@@ -10,6 +10,7 @@
 #include "logs/log.h"
 #include "model/env_type.h"
 #include "text/integer.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
@@ -58,29 +59,6 @@ const OptionDef* findOption(std::string_view name) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Length of the well-formed UTF-8 sequence at the start of s (1 to 4) and its
-// code point, or 0 when the first byte starts none.
-size_t decodeRune(std::string_view s, char32_t& rune) {
-  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  unsigned char c = b(0);
-  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-    rune = (char32_t(c & 0x1F) << 6) | (b(1) & 0x3F);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-    rune = (char32_t(c & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    if (rune < 0x800 || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    rune = (char32_t(c & 0x07) << 18) | (char32_t(b(1) & 0x3F) << 12) | (char32_t(b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    if (rune < 0x10000 || rune > 0x10FFFF) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 // Characters beyond ASCII that are shown escaped: controls, spaces other than
 // the blank, line and paragraph separators, invisible format characters and
 // private-use characters.
@@ -123,13 +101,14 @@ std::string quote(std::string_view s) {
       }
       continue;
     }
-    char32_t r = 0;
-    size_t n = decodeRune(s.substr(i), r);
-    if (n == 0) {
+    const text::Rune rune = text::DecodeRune(s, i);
+    if (!rune.valid) {
       out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
       ++i;
       continue;
     }
+    const char32_t r = rune.value;
+    const size_t n = rune.size;
     if (!unprintable(r)) {
       out += s.substr(i, n);
     } else {
