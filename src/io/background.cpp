@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,19 +27,6 @@ constexpr size_t kKeep = 64 * 1024;
 // has ended we stop waiting for their end after this long.
 constexpr auto kPipeGrace = std::chrono::seconds(2);
 constexpr int kStoppingPollMs = 20;
-
-// Drains one pipe; false once it has reached its end.
-bool drain(int fd, std::string& into) {
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    size_t room = into.size() < kKeep ? kKeep - into.size() : 0;
-    into.append(chunk, std::min(room, static_cast<size_t>(n)));
-    return true;
-  }
-}
 
 }  // namespace
 
@@ -151,12 +137,12 @@ void BackgroundCommand::run(std::function<void()> done) {
         bySignal = signalled_.load();
         signalProcessGroup(cancelled_.load());
       } else if (fd == outFd_) {
-        if (!drain(outFd_, out_)) {
+        if (!ReadSome(outFd_, out_, kKeep)) {
           ::close(outFd_);
           outFd_ = -1;
         }
       } else if (fd == errFd_) {
-        if (!drain(errFd_, errOut_)) {
+        if (!ReadSome(errFd_, errOut_, kKeep)) {
           ::close(errFd_);
           errFd_ = -1;
         }
