@@ -54,6 +54,8 @@
 #include <string>
 #include <vector>
 
+#include "logs/write_all.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -95,21 +97,11 @@ inline std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-inline void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // In the forked children only async-signal-safe calls are made.
 [[noreturn]] inline void failSetup(int errFd, const char* what) {
   char buf[256];
   int n = std::snprintf(buf, sizeof buf, "sandbox: %s: %s\n", what, std::strerror(errno));
-  if (n > 0) writeAll(errFd, buf, static_cast<size_t>(n));
+  if (n > 0) logs::WriteAll(errFd, std::string_view(buf, static_cast<size_t>(n)));
   ::_exit(125);
 }
 
@@ -167,7 +159,7 @@ inline void reportLeftovers(int fd) {
     if (used == 0) return;
     sleepMillis(50);
   }
-  writeAll(fd, list, used);
+  logs::WriteAll(fd, std::string_view(list, used));
 }
 
 }  // namespace detail
@@ -366,7 +358,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         if (done < 0 && errno != EINTR) ::_exit(126);
       }
       detail::toolPid = 0;
-      detail::writeAll(st[1], reinterpret_cast<const char*>(&status), sizeof status);
+      logs::WriteAll(st[1], std::string_view(reinterpret_cast<const char*>(&status), sizeof status));
       detail::reportLeftovers(st[1]);
       ::_exit(0);  // as PID 1 leaves, whatever the tool left running dies
     }
@@ -376,7 +368,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     ::close(st[1]);
     // The parent kills the reaper when time is up; waiting for it here
     // returns only once the whole PID namespace is gone.
-    detail::writeAll(rp[1], reinterpret_cast<const char*>(&reaper), sizeof reaper);
+    logs::WriteAll(rp[1], std::string_view(reinterpret_cast<const char*>(&reaper), sizeof reaper));
     ::close(rp[1]);
     int status = 0;
     while (::waitpid(reaper, &status, 0) < 0 && errno == EINTR) {
