@@ -12,11 +12,7 @@
 namespace operations {
 
 errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
-  constexpr std::string_view kContext = "failed to get tuninf events";
-  if (auto st = detail::Connect(state, kContext); !st) return errors::Fail(st.error());
-  if (auto st = TriggerProcessing(state); !st) {
-    return errors::Fail(errors::Wrap(st.error(), std::string(kContext)));
-  }
+  if (auto st = detail::ConnectAndTrigger(state, "failed to get tuninf events"); !st) return errors::Fail(st.error());
 
   std::vector<model::TuneEvent> events;
   for (const std::string& assetId : state.tuningConfig.AssetsIds) {
