@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "logs/write_all.h"
+#include "support/files.h"
 
 namespace e2e {
 
@@ -89,13 +90,6 @@ struct Outcome {
 };
 
 namespace detail {
-
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // In the forked children only async-signal-safe calls are made.
 [[noreturn]] inline void failSetup(int errFd, const char* what) {
@@ -192,7 +186,7 @@ class Sandbox {
 
   // What the tool sees as /var/log/vesk_agent.
   fs::path LogDir() const { return varLog / "vesk_agent"; }
-  std::string ReadLog() const { return detail::slurp(LogDir() / "tarn-gate-tool.log"); }
+  std::string ReadLog() const { return test_support::ReadFile(LogDir() / "tarn-gate-tool.log"); }
 
   // The agent's rules policy at /etc/qv/conf/rules/rules.policy.
   void WritePolicy(const std::string& json) const {

@@ -72,7 +72,7 @@ Transcript parse(const fs::path& path) {
   Transcript t;
   t.name = path.stem().string();
   std::replace(t.name.begin(), t.name.end(), '-', '_');
-  std::string text = e2e::detail::slurp(path);
+  std::string text = test_support::ReadFile(path);
   const std::string marker = "--- stdout\n";
   size_t at = text.find(marker);
   if (at == std::string::npos) throw std::runtime_error(path.string() + ": no '--- stdout' line");

@@ -126,7 +126,7 @@ Workflow parse(const fs::path& path) {
   w.name = path.stem().string();
   std::replace(w.name.begin(), w.name.end(), '-', '_');
   const std::string where = path.string();
-  std::istringstream in(e2e::detail::slurp(path));
+  std::istringstream in(test_support::ReadFile(path));
   std::string section;  // empty: the header
   std::string body;
   auto finish = [&] {
@@ -282,7 +282,7 @@ TEST_P(WorkflowTest, SessionMatches) {
   if (fs::is_directory(box.LogDir())) {
     for (const auto& entry : fs::directory_iterator(box.LogDir())) {
       std::string name = entry.path().filename().string();
-      if (name != kLogName) files[name] = e2e::detail::slurp(entry.path());
+      if (name != kLogName) files[name] = test_support::ReadFile(entry.path());
     }
   }
   EXPECT_EQ(files, w.files);

@@ -8,15 +8,18 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ReadFile;
 
 // "yyyy/mm/dd hh:mm:ss"
 bool looksLikeStamp(const std::string& s) {
@@ -26,13 +29,6 @@ bool looksLikeStamp(const std::string& s) {
     if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != shape[i]) return false;
   }
   return true;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 class TempDir {
@@ -63,7 +59,7 @@ TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
   logs::detail::useDescriptor(-1);
   ::close(fd);
 
-  std::string text = slurp(file);
+  std::string text = ReadFile(file);
   std::vector<std::string> expected = {
       "INFO: @ log_test.cpp:" + std::to_string(line) + ": first message\n",
       "WARNING: @ log_test.cpp:" + std::to_string(line + 1) + ": ends with its own line end\n",
@@ -93,7 +89,7 @@ TEST(LogFile, AppendsAcrossOpens) {
     logs::detail::useDescriptor(-1);
     ::close(fd);
   }
-  std::string text = slurp(file);
+  std::string text = ReadFile(file);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
@@ -115,7 +111,7 @@ TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
   }
   logs::detail::useDescriptor(-1);
   ::close(fd);
-  std::string text = slurp(file);
+  std::string text = ReadFile(file);
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text.substr(0, 200);
   EXPECT_EQ(text.rfind("INFO: ", 0), 0u);
   EXPECT_NE(text.find(": got: [" + big + "]\nWARNING: "), std::string::npos);
