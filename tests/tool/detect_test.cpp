@@ -66,7 +66,7 @@ TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
   tool::App app(std::move(io));
   tool_test::LogCapture log;
   EXPECT_TRUE(app.detectEnv().Empty());
-  auto text = log.text();
+  auto text = log.Text();
   EXPECT_NE(text.find("WARNING: "), std::string::npos);
   EXPECT_NE(text.find(" init.cpp:"), std::string::npos);
   EXPECT_NE(text.find(": Cannot get agent pod name from helm list, err: sh: 1: helm: not found\n"), std::string::npos)
@@ -84,8 +84,8 @@ TEST(DetectEnv, SuccessIsLogged) {
   tool::App app(std::move(io));
   tool_test::LogCapture log;
   EXPECT_TRUE(app.isEmbeddedEnv());
-  EXPECT_NE(log.text().find("INFO: "), std::string::npos);
-  EXPECT_NE(log.text().find(": Agent is running on embedded environment\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.Text().find("INFO: "), std::string::npos);
+  EXPECT_NE(log.Text().find(": Agent is running on embedded environment\n"), std::string::npos) << log.Text();
 }
 
 // As in RunCLI, the Config outlives the State and the App that refer to it.
