@@ -118,11 +118,29 @@ TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
   EXPECT_TRUE(text.ends_with(": ends with its own\n"));
 }
 
+// Without a log file the loggers write nothing: not to standard error, and
+// not to the file they wrote to before.
 TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
+  TempDir dir;
+  fs::path file = dir.path() / "earlier.log";
+  int fd = logs::detail::createTarget(true, file.string(), false);
+  ASSERT_GE(fd, 0);
+  logs::detail::useDescriptor(fd);
+  logs::InfoLog.Print("kept");
   logs::detail::useDescriptor(-1);
-  logs::InfoLog.Print("goes nowhere");  // must not crash
-  auto line = logs::InfoLog.Start();
-  line.Append("nor does this");
+
+  testing::internal::CaptureStderr();
+  logs::InfoLog.Print("goes nowhere");
+  {
+    auto line = logs::InfoLog.Start();
+    line.Append("nor does this");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ::close(fd);
+
+  std::string text = ReadFile(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_TRUE(text.ends_with(": kept\n")) << text;
 }
 
 using LogFileDeathTest = ::testing::Test;
