@@ -4,15 +4,35 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace {
 
 // Reports show times in the machine's zone with its abbreviation; a POSIX
-// zone rule needs no time-zone files.
-void UseEasternEuropeanZone() {
-  setenv("TZ", "EET-2", 1);
-  tzset();
-}
+// zone rule needs no time-zone files. The zone the process had comes back
+// when the object ends, so later tests see the machine's zone again.
+class EasternEuropeanZone {
+ public:
+  EasternEuropeanZone() {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    ::setenv("TZ", "EET-2", 1);
+    ::tzset();
+  }
+  ~EasternEuropeanZone() {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  EasternEuropeanZone(const EasternEuropeanZone&) = delete;
+  EasternEuropeanZone& operator=(const EasternEuropeanZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 model::TuneEvent WorkedExample() {
   model::TuneEvent e;
@@ -160,7 +180,7 @@ model::Statistics StatsExample() {
 }
 
 TEST(StatisticsText, Report) {
-  UseEasternEuropeanZone();
+  EasternEuropeanZone zone;
   struct Case {
     const char* name;
     model::Statistics stats;
