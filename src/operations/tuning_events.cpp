@@ -10,9 +10,16 @@
 #include "text/url.h"
 
 namespace operations {
+namespace {
+
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kFetchFailed = "failed to get tuninf events";
+
+}  // namespace
 
 errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
-  if (auto st = detail::ConnectAndTrigger(state, "failed to get tuninf events"); !st) return errors::Fail(st.error());
+  if (auto st = detail::ConnectAndTrigger(state, kFetchFailed); !st) return errors::Fail(st.error());
 
   std::vector<model::TuneEvent> events;
   for (const std::string& assetId : state.tuningConfig.AssetsIds) {

@@ -13,6 +13,10 @@ constexpr std::string_view kFindTuningContainer = "docker ps | grep lumeweave-tu
 constexpr std::string_view kInspectAddresses =
     "docker inspect --format='{{range .NetworkSettings.Networks}}{{println .IPAddress}}{{end}}' ";
 
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kNoAddress = "failed to find contaier {} ip address from: {}";
+
 std::string_view trimTrailingLineEnds(std::string_view s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -50,7 +54,7 @@ errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   std::string_view addresses = text::TrimSpace(inspected.out);
   if (addresses.empty()) {
     return errors::Fail(
-        errors::Errorf("failed to find contaier {} ip address from: {}", found.out, inspected.out));
+        errors::Errorf(kNoAddress, found.out, inspected.out));
   }
   return std::string(addresses.substr(0, addresses.find('\n')));
 }

@@ -8,11 +8,19 @@
 #include "text/integer.h"
 
 namespace validation {
+namespace {
+
+// Kept as written, slips included: operators' scripts and recorded sessions
+// match these texts.
+constexpr std::string_view kNotAnInt = "Can't Parse {} to an int value\n";
+constexpr std::string_view kNotABool = "Can't Parse {} to a bool value\n";
+
+}  // namespace
 
 int64_t Adapter::GetIntValue(std::string_view text) {
   // An optional sign, then decimal digits only: no blanks, no base prefix.
   if (auto value = text::ParseInt(text, text::IntSyntax::decimal)) return *value;
-  logs::LogFatal(fmt::format("Can't Parse {} to an int value\n", text));
+  logs::LogFatal(fmt::format(kNotAnInt, text));
 }
 
 bool Adapter::IsExistsInList(std::string_view text, const std::vector<std::string>& list) {
@@ -22,7 +30,7 @@ bool Adapter::IsExistsInList(std::string_view text, const std::vector<std::strin
 bool Adapter::GetBoolValue(std::string_view text) {
   if (text == "true") return true;
   if (text == "false") return false;
-  logs::LogFatal(fmt::format("Can't Parse {} to a bool value\n", text));
+  logs::LogFatal(fmt::format(kNotABool, text));
 }
 
 }  // namespace validation
