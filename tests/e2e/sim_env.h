@@ -65,17 +65,15 @@
 #include <nlohmann/json.hpp>
 
 #include "sandbox.h"
+#include "scenario/environments.h"
 
 namespace e2e {
 
 inline const fs::path kSimDir = fs::path(TG_BINARY_DIR) / "sim";
 inline const fs::path kDemoData = fs::path(TG_SOURCE_DIR) / "sim" / "demo";
 
-// Names the ready-made scenarios use.
-inline constexpr const char* kSimAgentContainer = "3f9a1c2b7d4e";
-inline constexpr const char* kSimTuningContainer = "8b2e6d0f1a9c";
-inline constexpr const char* kSimAgentPod = "tarn-gate-agent-6d5f7c8b9-x2k4p";
-inline constexpr const char* kSimTuningPod = "tarn-gate-tuning-7c9d4b6f5-q8m2n";
+// The namespace the ready-made scenarios use; the containers and pods are
+// named in scenario/environments.h.
 inline constexpr const char* kSimNamespace = "tarn";
 
 struct SimOptions {
