@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/records.h"
+
 namespace {
 
 // Reports show times in the machine's zone with its abbreviation; a POSIX
@@ -34,19 +36,7 @@ class EasternEuropeanZone {
   std::optional<std::string> saved_;
 };
 
-model::TuneEvent WorkedExample() {
-  model::TuneEvent e;
-  e.ID = "f3a1";
-  e.DisplayID = 2;
-  e.AssetId = "shop-frontend";
-  e.EventTitle = "/api/login";
-  e.Decision = "benign";
-  e.EventType = "url";
-  e.Severity = "High";
-  e.Metrics = {{"urls", 4}, {"sources", 2}};
-  e.AttackTypes = {"SQL Injection", "Cross Site Scripting"};
-  return e;
-}
+using test_support::WorkedTuneEvent;
 
 TEST(TuneEventText, ReportAndSummary) {
   struct Case {
@@ -55,12 +45,12 @@ TEST(TuneEventText, ReportAndSummary) {
     std::string report, summary;
   };
   auto with = [](auto change) {
-    model::TuneEvent e = WorkedExample();
+    model::TuneEvent e = WorkedTuneEvent();
     change(e);
     return e;
   };
   const Case cases[] = {
-      {"worked example", WorkedExample(),
+      {"worked example", WorkedTuneEvent(),
        "Tuning Id     : 2\n"
        "Asset Id      : shop-frontend\n"
        "Url           : /api/login\n"
@@ -161,21 +151,8 @@ Attack Types  :
 }
 
 model::Statistics StatsExample() {
-  model::Statistics s;
-  s.AssetId = "shop-frontend";
-  s.Status = "Running";
+  model::Statistics s = test_support::WorkedStatistics();
   s.ElapsedTime = "never shown";
-  s.TotalRequests = 952;
-  s.CriticalRequests = 3;
-  s.HighRequests = 12;
-  s.UniqueURLs = 87;
-  s.UniqueSources = 41;
-  s.StartupTimeUnix = 1731513506;
-  s.StartupTime = std::chrono::sys_seconds(std::chrono::seconds(1731513506));
-  s.LegitRequests = 930;
-  s.MalicRequests = 15;
-  s.ReadinessDP = "Level 1";
-  s.RecommendationDP = "Continue";
   return s;
 }
 
