@@ -6,34 +6,29 @@
 
 namespace {
 
-TEST(TrimSpace, CutsAsciiWhiteSpaceAtBothEndsOnly) {
-  struct Case {
-    std::string in, want;
+// Each row: a text, the text trimmed, and the text lower-cased. Both helpers
+// touch ASCII only: NUL, non-ASCII spaces and letters stay as they are.
+TEST(AsciiHelpers, TrimOnlyAsciiWhiteSpaceAndLowerOnlyAsciiLetters) {
+  struct Row {
+    std::string in, trimmed, lowered;
   };
-  const Case cases[] = {
-      {"", ""},
-      {" \t\n\v\f\r", ""},
-      {"pod-1\n", "pod-1"},
-      {"\r\n  10.0.0.2\n10.0.0.3 \t", "10.0.0.2\n10.0.0.3"},
-      {"a b", "a b"},
-      {std::string("\0x\0", 3), std::string("\0x\0", 3)},  // NUL is not white space
-      {"\u00a0x\u00a0", "\u00a0x\u00a0"},                    // nor is a non-ASCII space
+  const Row rows[] = {
+      {"", "", ""},
+      {" \t\n\v\f\r", "", " \t\n\v\f\r"},
+      {"pod-1\n", "pod-1", "pod-1\n"},
+      {"\r\n  10.0.0.2\n10.0.0.3 \t", "10.0.0.2\n10.0.0.3", "\r\n  10.0.0.2\n10.0.0.3 \t"},
+      {" Benign ", "Benign", " benign "},
+      {"URL ParameterName", "URL ParameterName", "url parametername"},
+      {"Q@[`{Z", "Q@[`{Z", "q@[`{z"},  // the neighbours of the letters stay
+      {std::string("\0X\0", 3), std::string("\0X\0", 3), std::string("\0x\0", 3)},
+      {"\u00a0\u00c9T\u00c9\u00a0", "\u00a0\u00c9T\u00c9\u00a0", "\u00a0\u00c9t\u00c9\u00a0"},
+      {"\xff", "\xff", "\xff"},
   };
-  for (const Case& c : cases) EXPECT_EQ(text::TrimSpace(c.in), c.want) << c.in;
-}
-
-TEST(ToLower, FoldsOnlyAsciiLetters) {
-  struct Case {
-    std::string in, want;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"Benign", "benign"},
-      {"URL ParameterName", "url parametername"},
-      {"Q@[`{Z", "q@[`{z"},                        // the neighbours of the letters stay
-      {"\u00c9T\u00c9 \xff", "\u00c9t\u00c9 \xff"},  // bytes beyond ASCII stay
-  };
-  for (const Case& c : cases) EXPECT_EQ(text::ToLower(c.in), c.want) << c.in;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.in));
+    EXPECT_EQ(text::TrimSpace(r.in), r.trimmed);
+    EXPECT_EQ(text::ToLower(r.in), r.lowered);
+  }
 }
 
 }  // namespace
