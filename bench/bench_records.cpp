@@ -10,20 +10,17 @@
 #include "model/decode.h"
 #include "model/decode_paths.h"
 #include "model/tuning.h"
+#include "support/records.h"
 
 namespace {
 
+// The worked example with a full-length ID, a title that needs escapes and
+// one metric more.
 model::TuneEvent Event() {
-  model::TuneEvent e;
+  model::TuneEvent e = test_support::WorkedTuneEvent();
   e.ID = "f3a1c2d4-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
-  e.DisplayID = 2;
-  e.AssetId = "shop-frontend";
   e.EventTitle = "/api/login?next=/cart&x=<b>";
-  e.Decision = "benign";
-  e.EventType = "url";
-  e.Severity = "High";
-  e.Metrics = {{"urls", 4}, {"sources", 2}, {"events", 31}};
-  e.AttackTypes = {"SQL Injection", "Cross Site Scripting"};
+  e.Metrics.push_back({"events", 31});
   return e;
 }
 
@@ -42,20 +39,7 @@ void BM_TuneEventRepresent(benchmark::State& state) {
 BENCHMARK(BM_TuneEventRepresent);
 
 void BM_StatisticsString(benchmark::State& state) {
-  model::Statistics s;
-  s.AssetId = "shop-frontend";
-  s.Status = "Running";
-  s.TotalRequests = 952;
-  s.CriticalRequests = 3;
-  s.HighRequests = 12;
-  s.UniqueURLs = 87;
-  s.UniqueSources = 41;
-  s.StartupTimeUnix = 1731513506;
-  s.StartupTime = std::chrono::sys_seconds{std::chrono::seconds{s.StartupTimeUnix}};
-  s.LegitRequests = 930;
-  s.MalicRequests = 15;
-  s.ReadinessDP = "Level 1";
-  s.RecommendationDP = "Continue";
+  const model::Statistics s = test_support::WorkedStatistics();
   for (auto _ : state) benchmark::DoNotOptimize(s.String());
   state.SetItemsProcessed(state.iterations());
 }

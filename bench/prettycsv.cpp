@@ -12,24 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "logs/write_all.h"
 #include "text/csv.h"
 #include "text/logs_view.h"
 
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-
-bool WriteAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 int Fail(std::string_view what, std::string_view detail) {
   fmt::print(stderr, "prettycsv: {}: {}\n", what, detail);
@@ -71,7 +60,7 @@ int main(int argc, char** argv) {
   while (more) {
     out.clear();
     more = writer.AppendSome(out, kBlock);
-    if (!WriteAll(STDOUT_FILENO, out)) return Fail("standard output", std::strerror(errno));
+    if (const int err = logs::WriteAll(STDOUT_FILENO, out); err != 0) return Fail("standard output", std::strerror(err));
   }
   return 0;
 }

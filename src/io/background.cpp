@@ -64,19 +64,6 @@ bool holdTerminalOutput() {
   return false;
 }
 
-// Drains one pipe; false once it has reached its end.
-bool drain(int fd, std::string& into) {
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    size_t room = into.size() < kKeep ? kKeep - into.size() : 0;
-    into.append(chunk, std::min(room, static_cast<size_t>(n)));
-    return true;
-  }
-}
-
 }  // namespace
 
 errors::Result<std::shared_ptr<BackgroundCommand>> BackgroundCommand::Start(std::string_view command) {
@@ -200,12 +187,12 @@ void BackgroundCommand::run(std::function<void()> done) {
         if (ending) holding = holdTerminalOutput();
         signalProcessGroup(cancelled_.load());
       } else if (fd == outFd_) {
-        if (!drain(outFd_, out_)) {
+        if (!ReadSome(outFd_, out_, kKeep)) {
           ::close(outFd_);
           outFd_ = -1;
         }
       } else if (fd == errFd_) {
-        if (!drain(errFd_, errOut_)) {
+        if (!ReadSome(errFd_, errOut_, kKeep)) {
           ::close(errFd_);
           errFd_ = -1;
         }

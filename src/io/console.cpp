@@ -14,6 +14,7 @@
 #include "io/spawn.h"
 #include "io/wait_group.h"
 #include "logs/log.h"
+#include "text/ascii.h"
 
 namespace io {
 
@@ -55,7 +56,7 @@ std::string Console::GetUserInput(std::string_view prompt) {
     if (StopSignalSeen()) std::this_thread::sleep_for(kSignalledEndPatience);
     logs::LogFatal("Can't read user answer " + line.error().Detailed());
   }
-  return TrimSpace(*line);
+  return std::string(text::TrimSpace(*line));
 }
 
 model::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }

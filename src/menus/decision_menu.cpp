@@ -1,10 +1,9 @@
 #include "menus/decision_menu.h"
 
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "menus/numbered_chooser.h"
+#include "text/ascii.h"
 
 namespace menus {
 
@@ -34,9 +33,7 @@ void ApplyDecisionMenu::Display(model::State& state) {
 model::MenuStage* ApplyDecisionMenu::setTuningDecision(model::State& state, const std::string& key) {
   const int64_t number = state.InputValidator->GetIntValue(key);
   if (number < 1 || static_cast<size_t>(number) > tuningDecisions.size()) return this;
-  std::string decision(tuningDecisions[static_cast<size_t>(number) - 1]);
-  for (char& c : decision) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  chosenTuning->Decision = std::move(decision);
+  chosenTuning->Decision = text::ToLower(tuningDecisions[static_cast<size_t>(number) - 1]);
   return back;
 }
 

@@ -76,18 +76,10 @@ errors::Status TuneEventMenu::saveLogs(model::State&) {
   return operations::SaveTuningEventLogs(chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Result<std::string> prettyCSV(const text::CsvTable& logs) {
-  // The JSON writing itself cannot fail; running out of memory on a huge
-  // table is the one way it can, and that must not end the tool.
-  try {
-    return text::PrettyRows(logs);
-  } catch (const std::exception& e) {
-    return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
-  }
-}
-
 errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out) {
   constexpr size_t kPiece = size_t{1} << 20;
+  // The JSON writing itself cannot fail; running out of memory on a huge
+  // table is the one way it can, and that must not end the tool.
   try {
     text::PrettyRowsWriter writer(logs);
     std::string piece;

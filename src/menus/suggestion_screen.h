@@ -34,10 +34,9 @@ class TuneEventMenu : public Menu {
 // itself when the logs cannot be fetched.
 model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, model::TuneEvent* chosen);
 
-// Every data row of logs as an indented JSON object keyed by the header row.
-errors::Result<std::string> prettyCSV(const text::CsvTable& logs);
-// The same text written to out piece by piece, for tables too large to hold
-// their JSON text whole.
+// Every data row of logs as an indented JSON object keyed by the header row,
+// written to out piece by piece: the tables can be too large to hold their
+// JSON text whole.
 errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out);
 
 }  // namespace menus

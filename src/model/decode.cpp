@@ -7,6 +7,7 @@
 
 #include "model/decode_paths.h"
 
+
 namespace model {
 
 errors::Result<Statistics> DecodeStatistics(std::string_view yaml) {

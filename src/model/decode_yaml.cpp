@@ -3,13 +3,13 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
-#include <charconv>
 #include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "model/decode_paths.h"
+#include "text/integer.h"
 
 namespace model::decoding {
 namespace {
@@ -46,24 +46,9 @@ struct Decoder {
     if (n.IsNull()) return true;
     // A quoted or explicitly tagged scalar is a text, not a number.
     if (!n.IsScalar() || (n.Tag() != "?" && n.Tag() != "tag:yaml.org,2002:int")) return Fail(key, n, "an integer");
-    std::string_view s = n.Scalar();
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-      negative = s[0] == '-';
-      s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o')) {
-      base = s[1] == 'x' ? 16 : 8;
-      s.remove_prefix(2);
-    }
-    uint64_t magnitude = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size() || magnitude > limit) {
-      return Fail(key, n, "an integer");
-    }
-    out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    const auto value = text::ParseInt(n.Scalar(), text::IntSyntax::answer);
+    if (!value) return Fail(key, n, "an integer");
+    out = *value;
     return true;
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/yaml_list.h"
+#include "text/ascii.h"
 #include "text/json.h"
 #include "text/time_text.h"
 #include "text/title.h"
@@ -83,10 +84,7 @@ void ForEachPiece(std::string_view s, F&& f) {
 std::string formatTuning(std::string_view eventType, std::string_view value) {
   static const std::string kUrl = text::Title("url           ");
   static const std::string kSource = text::Title("source        ");
-  std::string type(eventType);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string type = text::ToLower(eventType);
   std::string_view label;
   if (type == "url") {
     label = kUrl;
@@ -106,6 +104,21 @@ std::string formatTuning(std::string_view eventType, std::string_view value) {
   return out;
 }
 
+// A list as the compact form writes it: null when empty, else [a,b,...]
+// with each item written by each.
+template <typename T, typename Each>
+void AppendList(std::string& j, const std::vector<T>& items, Each each) {
+  if (items.empty()) {
+    j += "null";
+    return;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    j += i == 0 ? '[' : ',';
+    each(items[i]);
+  }
+  j += ']';
+}
+
 std::string EventJson(const TuneEvent& e) {
   std::string j;
   j.reserve(200 + e.AssetId.size() + e.EventTitle.size() + 32 * (e.Metrics.size() + e.AttackTypes.size()));
@@ -120,28 +133,15 @@ std::string EventJson(const TuneEvent& e) {
   j += ",\"Severity      \":";
   text::AppendJsonString(j, e.Severity);
   j += ",\"Metrics       \":";
-  if (e.Metrics.empty()) {
-    j += "null";
-  } else {
-    for (size_t i = 0; i < e.Metrics.size(); ++i) {
-      j += i == 0 ? "[{\"metric\":" : ",{\"metric\":";
-      text::AppendJsonString(j, e.Metrics[i].MetricKey);
-      j += ",\"Count \":";
-      AppendInt(j, e.Metrics[i].Count);
-      j += '}';
-    }
-    j += ']';
-  }
+  AppendList(j, e.Metrics, [&j](const Metric& m) {
+    j += "{\"metric\":";
+    text::AppendJsonString(j, m.MetricKey);
+    j += ",\"Count \":";
+    AppendInt(j, m.Count);
+    j += '}';
+  });
   j += ",\"Attack Types  \":";
-  if (e.AttackTypes.empty()) {
-    j += "null";
-  } else {
-    for (size_t i = 0; i < e.AttackTypes.size(); ++i) {
-      j += i == 0 ? '[' : ',';
-      text::AppendJsonString(j, e.AttackTypes[i]);
-    }
-    j += ']';
-  }
+  AppendList(j, e.AttackTypes, [&j](const std::string& type) { text::AppendJsonString(j, type); });
   j += '}';
   return j;
 }

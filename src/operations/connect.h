@@ -13,4 +13,8 @@ namespace operations::detail {
 // an Init failure comes back wrapped with the operation's context.
 errors::Status Connect(model::State& state, std::string_view context);
 
+// Connect, then TriggerProcessing: the start of every fetch of results. Both
+// failures come back wrapped with the operation's context.
+errors::Status ConnectAndTrigger(model::State& state, std::string_view context);
+
 }  // namespace operations::detail

@@ -9,6 +9,10 @@
 namespace operations {
 namespace {
 
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kLogsFetchFailed = "Failed To get logs for tuning event: {}";
+
 // [[f1 f2] [g1 g2]]: the records as the log line shows them, written row by
 // row: the records can be tens of megabytes.
 void AppendRecordsText(const text::CsvTable& rows, logs::Logger::Line& line) {
@@ -45,7 +49,7 @@ errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const mod
     auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) {
       if (ok) ok = reader.Feed(piece, readError);
     });
-    if (!sent) return errors::Fail(errors::Wrapf(sent.error(), "Failed To get logs for tuning event: {}", tune.ID));
+    if (!sent) return errors::Fail(errors::Wrapf(sent.error(), kLogsFetchFailed, tune.ID));
     if (ok) ok = reader.Finish(readError);
   }
   if (!ok) rows = text::CsvTable();

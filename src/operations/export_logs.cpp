@@ -7,26 +7,10 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "logs/write_all.h"
 #include "operations/operations.h"
 
 namespace operations {
-namespace {
-
-// Writes all of data, resuming after short writes and interruptions.
-// Returns 0 or the errno of the failure.
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-}  // namespace
 
 errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs) {
   const std::string csvName = std::string(dir) + "/viewLogs-" + id + ".csv";
@@ -46,7 +30,7 @@ errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id
 
   std::string buffer;
   text::WriteCsv(tuningLogs, buffer);
-  if (const int err = WriteAll(fd, buffer); err != 0) {
+  if (const int err = logs::WriteAll(fd, buffer); err != 0) {
     ::close(fd);
     return errors::Fail(
         errors::Errorf("failed writing file: {}, err: {}", csvName, errors::OsError("write", csvName, err).Plain()));

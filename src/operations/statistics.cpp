@@ -18,11 +18,7 @@ errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state
   // The fetch may wait on the service; the operator should see why.
   std::fflush(stdout);
 
-  constexpr std::string_view kContext = "failed to get statistics";
-  if (auto st = detail::Connect(state, kContext); !st) return errors::Fail(st.error());
-  if (auto st = TriggerProcessing(state); !st) {
-    return errors::Fail(errors::Wrap(st.error(), std::string(kContext)));
-  }
+  if (auto st = detail::ConnectAndTrigger(state, "failed to get statistics"); !st) return errors::Fail(st.error());
 
   std::vector<model::Statistics> allStats;
   for (const std::string& assetId : state.tuningConfig.AssetsIds) {

@@ -18,6 +18,12 @@ errors::Status Connect(model::State& state, std::string_view context) {
   return {};
 }
 
+errors::Status ConnectAndTrigger(model::State& state, std::string_view context) {
+  if (auto st = Connect(state, context); !st) return st;
+  if (auto st = TriggerProcessing(state); !st) return errors::Fail(errors::Wrap(st.error(), std::string(context)));
+  return {};
+}
+
 }  // namespace detail
 
 namespace {

@@ -26,14 +26,14 @@ bool SendableId(std::string_view id) {
   return true;
 }
 
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kFetchFailed = "failed to get tuninf events";
+
 }  // namespace
 
 errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
-  constexpr std::string_view kContext = "failed to get tuninf events";
-  if (auto st = detail::Connect(state, kContext); !st) return errors::Fail(st.error());
-  if (auto st = TriggerProcessing(state); !st) {
-    return errors::Fail(errors::Wrap(st.error(), std::string(kContext)));
-  }
+  if (auto st = detail::ConnectAndTrigger(state, kFetchFailed); !st) return errors::Fail(st.error());
 
   std::vector<model::TuneEvent> events;
   for (const std::string& assetId : state.tuningConfig.AssetsIds) {

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <variant>
 
 #include "logs/log.h"
 #include "model/env_type.h"
+#include "text/integer.h"
+#include "text/utf8.h"
 
 namespace tool {
 namespace {
@@ -58,29 +59,6 @@ const OptionDef* findOption(std::string_view name) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Length of the well-formed UTF-8 sequence at the start of s (1 to 4) and its
-// code point, or 0 when the first byte starts none.
-size_t decodeRune(std::string_view s, char32_t& rune) {
-  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  unsigned char c = b(0);
-  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-    rune = (char32_t(c & 0x1F) << 6) | (b(1) & 0x3F);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-    rune = (char32_t(c & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    if (rune < 0x800 || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    rune = (char32_t(c & 0x07) << 18) | (char32_t(b(1) & 0x3F) << 12) | (char32_t(b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    if (rune < 0x10000 || rune > 0x10FFFF) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 // Characters beyond ASCII that are shown escaped: controls, spaces other than
 // the blank, line and paragraph separators, invisible format characters and
 // private-use characters.
@@ -123,13 +101,14 @@ std::string quote(std::string_view s) {
       }
       continue;
     }
-    char32_t r = 0;
-    size_t n = decodeRune(s.substr(i), r);
-    if (n == 0) {
+    const text::Rune rune = text::DecodeRune(s, i);
+    if (!rune.valid) {
       out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
       ++i;
       continue;
     }
+    const char32_t r = rune.value;
+    const size_t n = rune.size;
     if (!unprintable(r)) {
       out += s.substr(i, n);
     } else {
@@ -143,95 +122,7 @@ std::string quote(std::string_view s) {
   return out;
 }
 
-// ---- integer values ----
-
-enum class NumFault { none, parse, range };
-
-char lower(unsigned char c) { return static_cast<char>(c | ('x' - 'X')); }
-
-// Underscores may only stand between digits, or between a base prefix and a
-// digit.
-bool underscoresWellPlaced(std::string_view s) {
-  char saw = '^';  // ^ start, 0 digit or prefix, _ underscore, ! anything else
-  size_t i = 0;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
-  bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
-    i = 2;
-    saw = '0';
-    hex = lower(s[1]) == 'x';
-  }
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    if ((c >= '0' && c <= '9') || (hex && lower(c) >= 'a' && lower(c) <= 'f')) {
-      saw = '0';
-      continue;
-    }
-    if (c == '_') {
-      if (saw != '0') return false;
-      saw = '_';
-      continue;
-    }
-    if (saw == '_') return false;
-    saw = '!';
-  }
-  return saw != '_';
-}
-
-// The magnitude, with the base taken from the prefix. An overflow is reported
-// as soon as it happens, even if a later character is not a digit.
-NumFault readMagnitude(std::string_view s, uint64_t& out) {
-  if (s.empty()) return NumFault::parse;
-  const std::string_view whole = s;
-  unsigned base = 10;
-  if (s[0] == '0') {
-    char prefix = s.size() >= 3 ? lower(s[1]) : '\0';
-    base = prefix == 'b' ? 2 : prefix == 'x' ? 16 : 8;
-    s.remove_prefix(prefix == 'b' || prefix == 'o' || prefix == 'x' ? 2 : 1);
-  }
-  const uint64_t cutoff = std::numeric_limits<uint64_t>::max() / base + 1;
-  bool underscores = false;
-  uint64_t n = 0;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    unsigned digit = 0;
-    if (c == '_') {
-      underscores = true;
-      continue;
-    }
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (lower(c) >= 'a' && lower(c) <= 'z') {
-      digit = static_cast<unsigned char>(lower(c)) - 'a' + 10;
-    } else {
-      return NumFault::parse;
-    }
-    if (digit >= base) return NumFault::parse;
-    if (n >= cutoff) return NumFault::range;
-    n *= base;
-    uint64_t next = n + digit;
-    if (next < n) return NumFault::range;
-    n = next;
-  }
-  if (underscores && !underscoresWellPlaced(whole)) return NumFault::parse;
-  out = n;
-  return NumFault::none;
-}
-
-NumFault readInt64(std::string_view s, int64_t& out) {
-  if (s.empty()) return NumFault::parse;
-  bool negative = false;
-  if (s[0] == '+' || s[0] == '-') {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  uint64_t magnitude = 0;
-  if (NumFault f = readMagnitude(s, magnitude); f != NumFault::none) return f;
-  constexpr uint64_t kLimit = uint64_t{1} << 63;
-  if (negative ? magnitude > kLimit : magnitude >= kLimit) return NumFault::range;
-  out = static_cast<int64_t>(negative ? uint64_t{0} - magnitude : magnitude);
-  return NumFault::none;
-}
+// ---- switch values ----
 
 // The truth values a switch accepts after "=".
 std::optional<bool> readBool(std::string_view s) {
@@ -311,12 +202,12 @@ Reading readOptions(std::span<const std::string> args) {
       r.values.*(*text) = std::string(*value);
       continue;
     }
-    int64_t number = 0;
-    if (NumFault f = readInt64(*value, number); f != NumFault::none) {
+    auto number = text::ParseInt(*value, text::IntSyntax::option);
+    if (!number) {
       return malformed(fmt::format("invalid value {} for flag -{}: {}", quote(*value), name,
-                                   f == NumFault::range ? "value out of range" : "parse error"));
+                                   number.error() == text::IntFault::range ? "value out of range" : "parse error"));
     }
-    r.values.*std::get<int64_t Values::*>(option->target) = number;
+    r.values.*std::get<int64_t Values::*>(option->target) = *number;
   }
   return r;
 }

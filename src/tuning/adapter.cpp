@@ -8,6 +8,13 @@
 #include "tuning/http_exchange.h"
 
 namespace tuning {
+namespace {
+
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kNotOk = "request {} return non ok response code: {}, body: {}";
+
+}  // namespace
 
 namespace {
 
@@ -72,7 +79,7 @@ errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_
 
   if (answer->status != 200) {
     return errors::Fail(
-        errors::Errorf("request {} return non ok response code: {}, body: {}", url, answer->status, shownBody(*answer)));
+        errors::Errorf(kNotOk, url, answer->status, shownBody(*answer)));
   }
   return std::move(answer->body);
 }

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "text/ascii.h"
 #include "text/shell_quote.h"
-#include "tuning/trim.h"
 
 namespace tuning {
 
@@ -67,7 +67,7 @@ errors::Result<std::string> K8SAdapter::getPodNameTuning() {
     return errors::Fail(errors::Wrapf(found.err, "pod not found: {}, stderr: {}", found.err->Plain(), found.errOut));
   }
 
-  std::string pod(detail::TrimSpace(found.out));
+  std::string pod(text::TrimSpace(found.out));
   logs::InfoLog.Print(fmt::format("found tuning pod: {}\n", pod));
   config_.TuningPodName = pod;
   return pod;
@@ -83,7 +83,7 @@ errors::Result<std::string> K8SAdapter::getPodNamespace(const std::string& podNa
         errors::Wrapf(found.err, "namespace for pod: {} not found. stderr: {}", podName, found.errOut));
   }
 
-  std::string ns(detail::TrimSpace(found.out));
+  std::string ns(text::TrimSpace(found.out));
   config_.Namespace = ns;
   logs::InfoLog.Print(fmt::format("found namespace: {}, of pod: {}\n", ns, podName));
   return ns;

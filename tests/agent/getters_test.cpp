@@ -12,6 +12,7 @@
 #include "agent/docker_getter.h"
 #include "agent/k8s_getter.h"
 #include "model/state.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -172,11 +173,9 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
     model::State state;
     model::Config config = c.config;
 
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
+    test_support::StdoutCapture capture;
     auto got = getter->GetAssetIDs(state, config);
-    std::fflush(stdout);
-    std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = capture.Text();
 
     EXPECT_EQ(shell.commands, c.commands);
     EXPECT_TRUE(shell.replies.empty()) << "unused replies: " << shell.replies.size();

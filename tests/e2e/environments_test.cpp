@@ -166,9 +166,9 @@ TEST_F(DockerDiscovery, FindsAgentAndTuningContainerAndReachesPort80) {
   EXPECT_EQ(sim->Calls(), (Calls{{"helm", "list", "-A"},
                                  {"docker", "ps"},  // the probe
                                  {"docker", "ps"},  // the agent container
-                                 {"docker", "exec", e2e::kSimAgentContainer, "cat", kPolicyPath},
+                                 {"docker", "exec", sim::kAgentContainer, "cat", kPolicyPath},
                                  {"docker", "ps"},  // the tuning container
-                                 {"docker", "inspect", kInspect, e2e::kSimTuningContainer}}));
+                                 {"docker", "inspect", kInspect, sim::kTuningContainer}}));
   EXPECT_THAT(box.ReadLog(), HasSubstr("sending http://127.0.0.1/api/v2/process-table"));
 }
 
@@ -191,7 +191,7 @@ class Kubernetes : public Environments {
   // The forwarding the tool started, and that it carried the statistics.
   void expectForwardedOn(int port, const e2e::Outcome& outcome) {
     auto kubectl = callsOf(sim->Calls(), "kubectl");
-    EXPECT_THAT(kubectl, Contains(std::vector<std::string>{"port-forward", e2e::kSimTuningPod, "-n",
+    EXPECT_THAT(kubectl, Contains(std::vector<std::string>{"port-forward", sim::kTuningPod, "-n",
                                                             e2e::kSimNamespace, std::to_string(port) + ":80"}));
     EXPECT_THAT(box.ReadLog(), HasSubstr("sending http://localhost:" + std::to_string(port) + "/api/v2/"));
     expectDemoStatisticsShown(outcome.out);
@@ -211,7 +211,7 @@ TEST_F(Kubernetes, DiscoversPodsAndForwardsThroughTheFirstFreePort) {
   EXPECT_EQ(calls[1][1], "get");
   EXPECT_EQ(calls[1][3], "--all-namespaces");  // the agent found by its image
   EXPECT_EQ(calls[2], (std::vector<std::string>{"kubectl", "get", "pods", "-A"}));  // its namespace
-  EXPECT_EQ(calls[3], (std::vector<std::string>{"kubectl", "-n", e2e::kSimNamespace, "exec", e2e::kSimAgentPod,
+  EXPECT_EQ(calls[3], (std::vector<std::string>{"kubectl", "-n", e2e::kSimNamespace, "exec", sim::kAgentPod,
                                                 "--", "cat", kPolicyPath}));
   EXPECT_EQ(calls[4], (std::vector<std::string>{"kubectl", "get", "pods", "-n", e2e::kSimNamespace}));
   EXPECT_THAT(callsOf(calls, "docker"), IsEmpty());

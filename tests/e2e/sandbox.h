@@ -66,6 +66,9 @@
 #include <string>
 #include <vector>
 
+#include "logs/write_all.h"
+#include "support/files.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -104,28 +107,11 @@ struct Outcome {
 
 namespace detail {
 
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // In the forked children only async-signal-safe calls are made.
 [[noreturn]] inline void failSetup(int errFd, const char* what) {
   char buf[256];
   int n = std::snprintf(buf, sizeof buf, "sandbox: %s: %s\n", what, std::strerror(errno));
-  if (n > 0) writeAll(errFd, buf, static_cast<size_t>(n));
+  if (n > 0) logs::WriteAll(errFd, std::string_view(buf, static_cast<size_t>(n)));
   ::_exit(125);
 }
 
@@ -188,7 +174,7 @@ inline void reportLeftovers(int fd) {
     if (used == 0) return;
     sleepMillis(50);
   }
-  writeAll(fd, list, used);
+  logs::WriteAll(fd, std::string_view(list, used));
 }
 
 // PID 1 again: one line "\x01PORT" for each port that a listener on
@@ -205,7 +191,7 @@ inline void reportBusyPorts(int fd, const std::vector<int>& ports) {
     if (sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       char line[16];
       int n = std::snprintf(line, sizeof line, "\x01%d\n", port);
-      if (n > 0) writeAll(fd, line, static_cast<size_t>(n));
+      if (n > 0) logs::WriteAll(fd, std::string_view(line, static_cast<size_t>(n)));
     }
     if (sock >= 0) ::close(sock);
   }
@@ -241,7 +227,7 @@ class Sandbox {
 
   // What the tool sees as /var/log/vesk_agent.
   fs::path LogDir() const { return varLog / "vesk_agent"; }
-  std::string ReadLog() const { return detail::slurp(LogDir() / "tarn-gate-tool.log"); }
+  std::string ReadLog() const { return test_support::ReadFile(LogDir() / "tarn-gate-tool.log"); }
 
   // The agent's rules policy at /etc/qv/conf/rules/rules.policy.
   void WritePolicy(const std::string& json) const {
@@ -429,7 +415,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         if (done < 0 && errno != EINTR) ::_exit(126);
       }
       detail::toolPid = 0;
-      detail::writeAll(st[1], reinterpret_cast<const char*>(&status), sizeof status);
+      logs::WriteAll(st[1], std::string_view(reinterpret_cast<const char*>(&status), sizeof status));
       detail::reportLeftovers(st[1]);
       detail::reportBusyPorts(st[1], checkPorts);
       ::_exit(0);  // as PID 1 leaves, whatever the tool left running dies
@@ -441,7 +427,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     if (slave >= 0) ::close(slave);
     // The parent kills the reaper when time is up; waiting for it here
     // returns only once the whole PID namespace is gone.
-    detail::writeAll(rp[1], reinterpret_cast<const char*>(&reaper), sizeof reaper);
+    logs::WriteAll(rp[1], std::string_view(reinterpret_cast<const char*>(&reaper), sizeof reaper));
     ::close(rp[1]);
     int status = 0;
     while (::waitpid(reaper, &status, 0) < 0 && errno == EINTR) {
@@ -521,7 +507,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       outcome.signalled = true;  // the input stays open: the signal alone must end the tool
       if (master >= 0 && (run.signal == SIGINT || run.signal == SIGQUIT)) {
         const char key = run.signal == SIGINT ? '\x03' : '\x1c';
-        detail::writeAll(heldFd >= 0 ? heldFd : inFd, &key, 1);
+        logs::WriteAll(heldFd >= 0 ? heldFd : inFd, std::string_view(&key, 1));
       } else if (master >= 0 && run.signal == SIGHUP) {
         // Every descriptor of the terminal's master side goes: a hang-up.
         if (fds[0] >= 0) {

@@ -20,7 +20,7 @@ bool processWith(const std::string& token) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = e2e::detail::slurp(entry.path() / "cmdline");
+    std::string cmdline = test_support::ReadFile(entry.path() / "cmdline");
     if (cmdline.find(token) != std::string::npos) return true;
   }
   return false;

@@ -68,7 +68,7 @@ TEST_P(KubernetesStop, LeavesNothingRunningAndThePortFree) {
     run.input = "2\n";
     const auto requests = sim->Dir() / "requests.jsonl";
     run.signalIf = [requests](const std::string&) {
-      return e2e::detail::slurp(requests).find("/tuning\"") != std::string::npos;
+      return test_support::ReadFile(requests).find("/tuning\"") != std::string::npos;
     };
   }
   sim->Apply(run);

@@ -37,6 +37,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "case_files.h"
 #include "sandbox.h"
 #include "sim_env.h"
 
@@ -69,13 +70,6 @@ struct Workflow {
 
 void PrintTo(const Workflow& w, std::ostream* os) { *os << w.name; }
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -89,17 +83,13 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }
 
 void parseHeader(Workflow& w, const std::string& where, const std::string& line) {
-  size_t colon = line.find(':');
-  if (colon == std::string::npos) throw std::runtime_error(where + ": bad line: " + line);
-  std::string key = line.substr(0, colon);
-  std::string value = line.substr(colon + 1);
-  if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+  const auto [key, value] = e2e::HeaderField(where, line);
   if (key == "data") {
     w.data = value;
   } else if (key == "env") {
     w.env = value;
   } else if (key == "args") {
-    w.args = words(value);
+    w.args = e2e::Words(value);
     w.argsGiven = true;
   } else if (key == "var") {
     size_t eq = value.find('=');
@@ -115,7 +105,7 @@ void parseHeader(Workflow& w, const std::string& where, const std::string& line)
   } else if (key == "stderr-has") {
     w.stderrHas.push_back(replaceAll(value, "\\n", "\n"));
   } else if (key == "call-has") {
-    w.callHas.push_back(words(value));
+    w.callHas.push_back(e2e::Words(value));
   } else {
     throw std::runtime_error(where + ": unknown key " + key);
   }
@@ -123,10 +113,9 @@ void parseHeader(Workflow& w, const std::string& where, const std::string& line)
 
 Workflow parse(const fs::path& path) {
   Workflow w;
-  w.name = path.stem().string();
-  std::replace(w.name.begin(), w.name.end(), '-', '_');
+  w.name = e2e::CaseName(path);
   const std::string where = path.string();
-  std::istringstream in(e2e::detail::slurp(path));
+  std::istringstream in(test_support::ReadFile(path));
   std::string section;  // empty: the header
   std::string body;
   auto finish = [&] {
@@ -164,16 +153,7 @@ Workflow parse(const fs::path& path) {
   return w;
 }
 
-std::vector<Workflow> loadAll() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(TG_SOURCE_DIR) / "tests" / "e2e" / "workflows")) {
-    if (entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::vector<Workflow> all;
-  for (const auto& f : files) all.push_back(parse(f));
-  return all;
-}
+std::vector<Workflow> loadAll() { return e2e::LoadCases("workflows", parse); }
 
 // Whether actual fits the pattern, where each {{any}} stands for any text.
 bool fits(const std::string& pattern, const std::string& actual) {
@@ -216,7 +196,7 @@ fs::path dataSet(const std::string& name) {
 
 std::vector<std::string> defaultArgs(const std::string& env, const e2e::SimEnv& sim) {
   if (env == "embedded") return {"-env", "embedded"};
-  if (env == "docker") return {"-env", "docker", "-agent", e2e::kSimAgentContainer, "-tuning-host", sim.Host()};
+  if (env == "docker") return {"-env", "docker", "-agent", sim::kAgentContainer, "-tuning-host", sim.Host()};
   if (env == "k8s") return {"-env", "k8s"};
   throw std::runtime_error("unknown environment " + env);
 }
@@ -282,7 +262,7 @@ TEST_P(WorkflowTest, SessionMatches) {
   if (fs::is_directory(box.LogDir())) {
     for (const auto& entry : fs::directory_iterator(box.LogDir())) {
       std::string name = entry.path().filename().string();
-      if (name != kLogName) files[name] = e2e::detail::slurp(entry.path());
+      if (name != kLogName) files[name] = test_support::ReadFile(entry.path());
     }
   }
   EXPECT_EQ(files, w.files);

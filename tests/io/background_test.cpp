@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "io/console.h"
 #include "logs/log.h"
+#include "support/files.h"
 
 extern char** environ;
 
@@ -32,12 +32,7 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;
 constexpr const char* kTerminated = "Communication with background process is terminated";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadFile;
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -55,7 +50,7 @@ std::string groupCommand(const std::string& pidFile, const std::string& before =
 // The group number written by groupCommand, or -1 when it did not come.
 pid_t waitForPid(const std::string& pidFile) {
   for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-    std::string text = readFile(pidFile);
+    std::string text = ReadFile(pidFile);
     if (!text.empty()) return static_cast<pid_t>(std::stol(text));
     std::this_thread::sleep_for(5ms);
   }
@@ -94,7 +89,7 @@ class Background : public testing::Test {
     std::filesystem::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string log() const { return readFile(logPath_); }
+  std::string log() const { return ReadFile(logPath_); }
 
   // Remembers a group to kill should the test fail to see it gone.
   pid_t cleanUp(pid_t group) {
@@ -255,7 +250,7 @@ class BackgroundProcess : public Background {
 
     if (sig != 0) {
       for (auto end = std::chrono::steady_clock::now() + kPatience;
-           readFile(path(ready)).empty() && std::chrono::steady_clock::now() < end;) {
+           ReadFile(path(ready)).empty() && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(5ms);
       }
       ::kill(helper, sig);
@@ -273,7 +268,7 @@ class BackgroundProcess : public Background {
       }
     }
     run.group = cleanUp(waitForPid(path("pid")));
-    run.errText = readFile(path("stderr"));
+    run.errText = ReadFile(path("stderr"));
     return run;
   }
 };
@@ -289,7 +284,7 @@ TEST_F(BackgroundProcess, StopSignalKillsTheGroupAndEndsWithStatusOne) {
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     ASSERT_GT(run.group, 0);
     EXPECT_TRUE(groupGone(run.group));
-    EXPECT_EQ(count(readFile(path("tool.log")), kTerminated), 1u);
+    EXPECT_EQ(count(ReadFile(path("tool.log")), kTerminated), 1u);
   }
 }
 
@@ -303,7 +298,7 @@ TEST_F(BackgroundProcess, KillOfTheToolStillStopsTheWholeGroup) {
   ASSERT_GT(run.group, 0);
   EXPECT_TRUE(groupGone(run.group));
   EXPECT_TRUE(noChildLeft());
-  EXPECT_EQ(count(readFile(path("tool.log")), kTerminated), 0u);
+  EXPECT_EQ(count(ReadFile(path("tool.log")), kTerminated), 0u);
 }
 
 // Each command's guard watches its own command only: the second guard,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/decode_paths.h"
+#include "support/records.h"
 
 namespace {
 
@@ -31,20 +32,8 @@ std::string Show(const model::TuningEventsResponse& r) {
 }
 
 TEST(DecodeStatistics, ReadsJsonAndYamlLeniently) {
-  model::Statistics full;
+  model::Statistics full = test_support::WorkedStatistics();
   full.AssetId = "x";
-  full.Status = "Running";
-  full.ElapsedTime = "1h";
-  full.TotalRequests = 952;
-  full.CriticalRequests = 3;
-  full.HighRequests = 12;
-  full.UniqueURLs = 87;
-  full.UniqueSources = 41;
-  full.StartupTimeUnix = 1731513506;
-  full.LegitRequests = 930;
-  full.MalicRequests = 15;
-  full.ReadinessDP = "Level 1";
-  full.RecommendationDP = "Continue";
   model::Statistics few;
   few.Status = "Running";
   few.TotalRequests = -9223372036854775807 - 1;

@@ -79,7 +79,7 @@ text::CsvTable Table(const std::vector<std::vector<std::string_view>>& rows) {
 
 TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
   const auto first = Table({{"url", "note"}, {"/a,b", "say \"hi\""}, {" lead", ""}, {"\\.", "multi\nline"}});
-  ops_test::StdoutCapture out(dir / "stdout");
+  ops_test::StdoutCapture out;
   ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", first));
   const auto file = dir / "viewLogs-f3a1.csv";
   EXPECT_EQ(ops_test::ReadFile(file), "url,note\n\"/a,b\",\"say \"\"hi\"\"\"\n\" lead\",\n\"\\.\",\"multi\nline\"\n");
@@ -116,7 +116,7 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
       {d, "full", "failed writing file: " + d + "/viewLogs-full.csv, err: write " + d +
                       "/viewLogs-full.csv: no space left on device"},
   };
-  ops_test::StdoutCapture out(dir / "stdout");
+  ops_test::StdoutCapture out;
   for (const Case& c : cases) {
     auto st = operations::SaveTuningEventLogsTo(c.dir, c.id, Table({{"a", "b"}}));
     ASSERT_FALSE(st);

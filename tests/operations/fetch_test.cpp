@@ -103,7 +103,7 @@ TEST_F(OpsTest, StatisticsCutTheWrapperAndSkipFailingAssets) {
   service.Answer("/api/v2/assets/wrong/statistics", {200, R"({"statistics":{"totalRequests":"many"}})"});
   service.Answer("/api/v2/assets/a%2Fb%20c/statistics", {200, R"({"statistics":{"highRequests":3}})"});
 
-  ops_test::StdoutCapture out(dir / "stdout");
+  ops_test::StdoutCapture out;
   auto stats = operations::GetStatistics(state);
   EXPECT_EQ(out.Text(), "Getting statistics...\n");
   ASSERT_TRUE(stats) << stats.error().Plain();
@@ -211,7 +211,7 @@ TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
        "failed to connect to tuning service: "},
   };
   Assets({"a1"});
-  ops_test::StdoutCapture quiet(dir / "stdout");
+  ops_test::StdoutCapture quiet;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     conn->connected = false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/capture.h"
+
 namespace {
 
 // Written out once by hand so that a change to the text shows up here.
@@ -216,10 +218,8 @@ TEST(ParseFlags, UsageAndBannerAreExact) {
 TEST(ParseArgs, PrintsWhatParsingSaysAndGoesOn) {
   model::State state;
   std::vector<std::string> args = {"-env", "Embedded", "-port", "7"};
-  testing::internal::CaptureStdout();
-  model::Config config = tool::parseArgs(state, args);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), warning("Embedded"));
+  model::Config config;
+  EXPECT_EQ(captureStdout([&] { config = tool::parseArgs(state, args); }), warning("Embedded"));
   EXPECT_EQ(describe(config), describe(port(7)));
 }
 

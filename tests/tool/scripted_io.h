@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/capture.h"
-#include <unistd.h>
-
-#include "logs/log.h"
+#include "support/log_capture.h"
 #include "tool/user_io.h"
 
 namespace tool_test {
@@ -59,31 +57,7 @@ class ScriptedIO : public tool::UserIO {
   void TearDown() override { ++tearDowns; }
 };
 
-// The log lines written while an instance lives.
-class LogCapture {
- public:
-  LogCapture() {
-    file_ = std::tmpfile();
-    logs::detail::useDescriptor(fileno(file_));
-  }
-  ~LogCapture() {
-    logs::detail::useDescriptor(-1);
-    std::fclose(file_);
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::string text() const {
-    std::string out;
-    char buf[4096];
-    ::lseek(fileno(file_), 0, SEEK_SET);
-    for (ssize_t n; (n = ::read(fileno(file_), buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
+using test_support::LogCapture;
 
 inline const std::string kPolicy =
     R"({"rulebase":{"rulesConfig":[{"assetId":"asset-1/","priority":1},{"assetId":"asset-2"}]}})";

@@ -179,9 +179,9 @@ TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
   ports = {{8080, Port::Free}};
   ASSERT_TRUE(adapter.getValidPort());
   ports = {{9998, Port::Free}};
-  ::testing::internal::CaptureStdout();
+  test_support::StdoutCapture capture;
   ASSERT_TRUE(adapter.getValidPort());
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture.Text(), "");
   EXPECT_THAT(log.Messages(),
               ElementsAre("provided port: 8080 is available", "", "Found free port to use, port: 9998"));
 }
@@ -189,9 +189,9 @@ TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
 TEST_F(Cluster, FailingProbesAreShownAndTheNextPortIsTried) {
   config.Port = 8080;
   ports = {{8080, Port::ProbeFails}, {9999, Port::ProbeFails}, {9998, Port::Free}};
-  ::testing::internal::CaptureStdout();
+  test_support::StdoutCapture capture;
   auto port = adapter.getValidPort();
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = capture.Text();
   ASSERT_TRUE(port);
   EXPECT_EQ(*port, 9998);
   EXPECT_EQ(out,
@@ -205,9 +205,9 @@ TEST_F(Cluster, FailingProbesAreShownAndTheNextPortIsTried) {
   config.Port = 0;
   ports.clear();
   for (int64_t p = 9999; p >= 9992; --p) ports[p] = Port::ProbeFails;
-  ::testing::internal::CaptureStdout();
+  test_support::StdoutCapture again;
   ASSERT_FALSE(adapter.getValidPort());
-  out = ::testing::internal::GetCapturedStdout();
+  out = again.Text();
   size_t lines = 0;
   for (size_t at = 0; (at = out.find("got error: ", at)) != std::string::npos; ++at) ++lines;
   EXPECT_EQ(lines, 8u);
@@ -227,9 +227,9 @@ TEST_F(Cluster, ValidationSucceedsOnceKubectlListensOnThePort) {
     ++runs;
     return runs < 3 ? Failed("", "busy") : ProbeAnswer(Port::Forwarded, 9998);
   };
-  ::testing::internal::CaptureStdout();
+  test_support::StdoutCapture capture;
   ASSERT_TRUE(adapter.validatePortForwarding(9998));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture.Text(), "");
   EXPECT_EQ(io.commands, std::vector<std::string>(3, Probe(9998)));
   EXPECT_THAT(pauses, ElementsAre(std::chrono::milliseconds(200), std::chrono::milliseconds(200)));
   EXPECT_THAT(log.Messages(), ElementsAre("Failed to get port details, port 9998, err: exit status 1",
@@ -261,9 +261,9 @@ TEST_F(Cluster, ValidationGivesUpAfterFiftyChecks) {
     io.commands.clear();
     pauses.clear();
     io.onShell = [&](const std::string&) { return c.probe; };
-    ::testing::internal::CaptureStdout();
+    test_support::StdoutCapture capture;
     auto status = adapter.validatePortForwarding(9999);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     ASSERT_FALSE(status);
     EXPECT_EQ(io.commands.size(), 51u);
     EXPECT_EQ(pauses.size(), 50u);
@@ -318,9 +318,9 @@ TEST_F(Cluster, ADeadForwardingIsNoticedAndInitReusesTheKnownValues) {
   ports[9999] = Port::Free;
   io.commands.clear();
   io.background.clear();
-  ::testing::internal::CaptureStdout();
+  test_support::StdoutCapture capture;
   EXPECT_FALSE(adapter.IsConnected());
-  EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("wait for port forwarding timeout. last error: "));
+  EXPECT_THAT(capture.Text(), HasSubstr("wait for port forwarding timeout. last error: "));
   EXPECT_EQ(io.commands.size(), 51u);
 
   io.commands.clear();
@@ -356,9 +356,9 @@ TEST_F(Cluster, InitFailuresLeaveTheHostAsItWas) {
   // The forwarding never listens: the whole wait, then failure.
   backgroundResult = Ok("");
   forwardingComesUp = false;
-  ::testing::internal::CaptureStdout();
+  test_support::StdoutCapture capture;
   init = adapter.Init();
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = capture.Text();
   ASSERT_FALSE(init);
   EXPECT_THAT(out, HasSubstr("wait for port forwarding timeout. last error: exit status 1 stdout: lsof: Internet address"));
   EXPECT_EQ(pauses.size(), 50u);
