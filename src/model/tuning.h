@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct Statistics {
   // The multi-line report, every line ended by a line feed.
   std::string String() const;
 };
+
+// t in the machine's local zone as "2024-11-13T17:58:26+02:00", or nothing
+// for a time that form cannot carry (a year outside 0 to 9999).
+std::optional<std::string> LocalRfc3339(std::chrono::sys_seconds t);
 
 struct TuningEventsResponse {
   std::vector<TuneEvent> TuningEvents;
