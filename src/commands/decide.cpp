@@ -73,19 +73,21 @@ int RunDecide(const CommandLine& line, model::State& state, Streams& streams) {
     outcome.Fail("nothing was sent: cannot get tuning events: " + fetched.error().Plain());
     return outcome.Status();
   }
-  std::map<std::string, const model::TuneEvent*> open;
-  for (const model::TuneEvent& e : fetched->records) open.emplace(e.ID, &e);
+  // The events keep the order of the suggestions, as the menus' save sends them.
+  std::map<std::string, const DecisionLine*> given;
+  for (const DecisionLine& d : input.lines) given.emplace(d.id, &d);
   std::vector<model::TuneEvent> chosen;
+  for (const model::TuneEvent& e : fetched->records) {
+    auto at = given.find(e.ID);
+    if (at == given.end()) continue;
+    model::TuneEvent event = e;
+    event.Decision = at->second->decision;
+    chosen.push_back(std::move(event));
+    given.erase(at);
+  }
   std::vector<const DecisionLine*> unknown;
   for (const DecisionLine& d : input.lines) {
-    auto at = open.find(d.id);
-    if (at == open.end()) {
-      unknown.push_back(&d);
-      continue;
-    }
-    model::TuneEvent event = *at->second;
-    event.Decision = d.decision;
-    chosen.push_back(std::move(event));
+    if (given.contains(d.id)) unknown.push_back(&d);
   }
 
   for (const std::string& bad : input.bad) outcome.Usage(bad);
