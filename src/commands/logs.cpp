@@ -76,7 +76,9 @@ int RunLogs(const CommandLine& line, model::State& state, Streams& streams) {
   }
 
   if (line.out.empty()) {
-    if (auto st = WriteAs(*logs, line.format, streams.out); !st) outcome.Fail("cannot write the report: " + st.error().Plain());
+    if (auto st = WriteAs(*logs, line.format, streams.out); !st) {
+      outcome.Fail("cannot write the report: " + st.error().Plain());
+    }
     return outcome.Status();
   }
   operations::ExportFile file(line.out);

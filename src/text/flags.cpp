@@ -261,7 +261,9 @@ Reading Read(std::span<const std::string> args, std::span<const Option> options)
       setting.truth = true;
       if (value) {
         std::optional<bool> truth = readBool(*value);
-        if (!truth) return malformed(fmt::format("invalid boolean value {} for -{}: parse error", quoteText(*value), name));
+        if (!truth) {
+          return malformed(fmt::format("invalid boolean value {} for -{}: parse error", quoteText(*value), name));
+        }
         setting.truth = *truth;
       }
       r.settings.push_back(std::move(setting));

@@ -115,7 +115,8 @@ TEST_P(CommandMode, EveryCommandInTextAndJson) {
 
   auto logs = tool({"logs", kLoginEvent});
   EXPECT_EQ(logs.status, 0) << logs.err;
-  EXPECT_THAT(logs.out, AllOf(StartsWith("{\n    \"attackTypes\": "), HasSubstr("\"matchedSample\": \"he said \\\"hi\\\", then left\"")));
+  EXPECT_THAT(logs.out, AllOf(StartsWith("{\n    \"attackTypes\": "),
+                              HasSubstr("\"matchedSample\": \"he said \\\"hi\\\", then left\"")));
   logs = tool({"logs", kLoginEvent, "-o", "json"});
   doc = parse(logs.out);
   ASSERT_EQ(doc.size(), 3u);
