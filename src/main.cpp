@@ -1,3 +1,6 @@
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,10 +24,20 @@ struct LogFileCloser {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A standard stream that was closed (as by "<&-" or ">&-") would hand its
+  // number to the next file opened, and the log file would then take the
+  // place of standard output; the null device stands in for it instead.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) ::close(null);  // only a lower free number could be taken
+    }
+  }
   logs::InitLogger();
   LogFileCloser closeLog;
   std::vector<std::string> args(argv + 1, argv + argc);
   auto app = tool::NewApp();
+  if (auto status = app->RunCommand(args)) return *status;
   if (auto err = app->RunCLI(args)) fmt::print("Failed to run CLI:\n  {}\n", err->Plain());
   // A failed run is reported, not signalled: the status stays 0.
   return 0;

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "menus/menu.h"
+#include "model/reports.h"
 #include "model/tuning.h"
 
 namespace menus {
 
-// The decisions the service knows, in the order the menu numbers them.
-inline constexpr std::array<std::string_view, 4> tuningDecisions = {"undecided", "benign", "malicious", "dismiss"};
+using model::tuningDecisions;
 
 class ApplyDecisionMenu : public Menu {
  public:

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "model/reports.h"
 #include "operations/operations.h"
 
 namespace menus {
@@ -9,13 +10,7 @@ namespace menus {
 namespace {
 
 constexpr std::string_view kNoAgent = "no agent was detected";
-constexpr std::string_view kRecordSeparator = "==============\n";
-
-// The service says "notReady" while it is still collecting; every other word,
-// none included, means learning is under way.
-std::string shownStatus(const std::string& status) {
-  return status == "notReady" ? "Collecting data" : "Running";
-}
+using model::kRecordSeparator;
 
 }  // namespace
 
@@ -29,7 +24,7 @@ errors::Status Statistics(model::State& state) {
   fmt::print("\n Statistics\n");
   for (model::Statistics& record : *stats) {
     fmt::print("{}", kRecordSeparator);
-    record.Status = shownStatus(record.Status);
+    record.Status = model::ShownLearningStatus(record.Status);
     fmt::print("{}", record.String());
   }
   return {};

@@ -191,6 +191,14 @@ bool LocalTime(std::chrono::sys_seconds t, text::ZonedTime& zt, std::string& zon
 
 }  // namespace
 
+std::optional<std::string> LocalRfc3339(std::chrono::sys_seconds t) {
+  text::ZonedTime zt;
+  std::string zone;
+  std::string out;
+  if (!LocalTime(t, zt, zone) || !text::AppendRfc3339(out, zt)) return std::nullopt;
+  return out;
+}
+
 std::string TuneEvent::String() const {
   const std::string s = Flatten(EventJson(*this));
   std::string out;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct Statistics {
 
   friend bool operator==(const Statistics&, const Statistics&) = default;
 };
+
+// t in the machine's local zone as "2024-11-13T17:58:26+02:00", or nothing
+// for a time that form cannot carry (a year outside 0 to 9999).
+std::optional<std::string> LocalRfc3339(std::chrono::sys_seconds t);
 
 struct TuningEventsResponse {
   std::vector<TuneEvent> TuningEvents;

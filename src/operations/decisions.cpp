@@ -51,21 +51,31 @@ errors::Status SetTuningDecision(model::State& state, const std::vector<model::T
   logs::InfoLog.Print(fmt::format("tuning decisions to save: {}\n", EventsText(tuningEvents)));
   if (auto st = detail::Connect(state, "failed to connect to tuning service"); !st) return st;
 
+  const AssetTuning assetTuning = GroupDecisions(tuningEvents);
+  logs::InfoLog.Print(fmt::format("tuning decisions per asset to save: {}\n", GroupingText(assetTuning)));
+
+  for (const auto& [asset, decisions] : assetTuning) {
+    if (auto sent = SendAssetDecisions(state, asset, decisions); !sent) return sent;
+  }
+  return {};
+}
+
+AssetTuning GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents) {
   // Undecided events stay open on the service, so they are not sent at all.
   AssetTuning assetTuning;
   for (const model::TuneEvent& event : tuningEvents) {
     if (event.Decision == "undecided") continue;
     assetTuning[event.AssetId].push_back({event.ID, event.Decision});
   }
-  logs::InfoLog.Print(fmt::format("tuning decisions per asset to save: {}\n", GroupingText(assetTuning)));
+  return assetTuning;
+}
 
-  for (const auto& [asset, decisions] : assetTuning) {
-    const std::string body = model::WriteDecisions(decisions);
-    logs::InfoLog.Print(fmt::format("send post request, body: {}\n", body));
-    if (auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(asset) + "/tuning", body);
-        !answer) {
-      return errors::Fail(errors::Wrap(answer.error(), "failed to set the tuning decision"));
-    }
+errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
+                                  const std::vector<model::TuningDecision>& decisions) {
+  const std::string body = model::WriteDecisions(decisions);
+  logs::InfoLog.Print(fmt::format("send post request, body: {}\n", body));
+  if (auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/tuning", body); !answer) {
+    return errors::Fail(errors::Wrap(answer.error(), "failed to set the tuning decision"));
   }
   return {};
 }

@@ -1,13 +1,9 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "logs/log.h"
-#include "logs/write_all.h"
+#include "operations/export_file.h"
 #include "operations/operations.h"
 
 namespace operations {
@@ -21,25 +17,12 @@ errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id
                                        "open " + csvName + ": invalid file name"));
   }
 
-  const int fd = ::open(csvName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int err = errno;
-    return errors::Fail(
-        errors::Errorf("failed creating file: {}, err: {}", csvName, errors::OsError("open", csvName, err).Plain()));
-  }
-
+  ExportFile file(csvName);
+  if (auto st = file.Create(); !st) return st;
   std::string buffer;
   text::WriteCsv(tuningLogs, buffer);
-  if (const int err = logs::WriteAll(fd, buffer); err != 0) {
-    ::close(fd);
-    return errors::Fail(
-        errors::Errorf("failed writing file: {}, err: {}", csvName, errors::OsError("write", csvName, err).Plain()));
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    return errors::Fail(
-        errors::Errorf("failed closing file: {}, err: {}", csvName, errors::OsError("close", csvName, err).Plain()));
-  }
+  if (auto st = file.Write(buffer); !st) return st;
+  if (auto st = file.Close(); !st) return st;
 
   fmt::print("Logs saved to: {}\n", csvName);
   fmt::print("\n===================================\n");

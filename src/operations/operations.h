@@ -1,6 +1,7 @@
 // The operations that the menus run against the tuning service.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,16 +9,41 @@
 #include "errors/error.h"
 #include "model/state.h"
 #include "model/tuning.h"
+#include "model/wire.h"
 #include "text/csv.h"
 
 namespace operations {
 
 inline constexpr size_t StatisticsAnswerPrefix = 14;
 
+// An asset whose answer could not be had or read; the fetch went on without it.
+struct AssetFailure {
+  std::string assetId;
+  errors::Error error;
+};
+
+// What a fetch over several assets brought back, and which assets failed.
+template <typename Record>
+struct AssetsFetch {
+  std::vector<Record> records;
+  std::vector<AssetFailure> failures;
+};
+
 // Asks the service to process its tables, at most once every 300 seconds.
 errors::Status TriggerProcessing(model::State& state);
 // Prints "Getting statistics...", then fetches the statistics of every asset.
 errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state);
+// The statistics of the given assets, in their order, without the line on
+// standard output: connects, triggers processing, then asks each asset.
+// An asset that fails is logged and named in the failures.
+errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
+                                                                 const std::vector<std::string>& assetIds);
+// The tuning events of the given assets; review is "" for the open events and
+// "/review" for the decided ones. An asset that answers that it has none is
+// no failure.
+errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state,
+                                                                const std::vector<std::string>& assetIds,
+                                                                std::string_view review);
 // The tuning events of every asset; review is "" for the open events and
 // "/review" for the decided ones.
 errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
@@ -29,6 +55,13 @@ errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::Stat
 errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
+// The decisions to send, per asset (in ascending order of the asset IDs):
+// every event whose decision is not exactly "undecided", in list order.
+std::map<std::string, std::vector<model::TuningDecision>> GroupDecisions(
+    const std::vector<model::TuneEvent>& tuningEvents);
+// One POST of one asset's decisions; the caller has connected.
+errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
+                                  const std::vector<model::TuningDecision>& decisions);
 // Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
 errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs);
 // The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.

@@ -17,16 +17,24 @@ errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state
   fmt::print("Getting statistics...\n");
   // The fetch may wait on the service; the operator should see why.
   std::fflush(stdout);
+  auto fetched = FetchStatistics(state, state.tuningConfig.AssetsIds);
+  if (!fetched) return errors::Fail(fetched.error());
+  return std::move(fetched->records);
+}
 
-  if (auto st = detail::ConnectAndTrigger(state, "failed to get statistics"); !st) return errors::Fail(st.error());
+errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
+                                                                 const std::vector<std::string>& assetIds) {
+  constexpr std::string_view kContext = "failed to get statistics";
+  if (auto st = detail::ConnectAndTrigger(state, kContext); !st) return errors::Fail(st.error());
 
-  std::vector<model::Statistics> allStats;
-  for (const std::string& assetId : state.tuningConfig.AssetsIds) {
+  AssetsFetch<model::Statistics> fetched;
+  for (const std::string& assetId : assetIds) {
     logs::InfoLog.Print("Getting statistics for asset: " + assetId);
     auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/statistics", "");
     if (!answer) {
       logs::WarnLog.Print(
           fmt::format("Cannot get statistics for asset: {}, err: {}", assetId, answer.error().Detailed()));
+      fetched.failures.push_back({assetId, answer.error()});
       continue;
     }
     // The service wraps the mapping in a fixed prefix and one closing byte.
@@ -38,14 +46,15 @@ errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state
     }
     if (!stats) {
       logs::WarnLog.Print("Error while Unmarshaling statistics answer");
+      fetched.failures.push_back({assetId, errors::Wrap(stats.error(), "Error while Unmarshaling statistics answer")});
       continue;
     }
     stats->AssetId = assetId;
     stats->StartupTime = std::chrono::sys_seconds(std::chrono::seconds(stats->StartupTimeUnix));
-    allStats.push_back(std::move(*stats));
+    fetched.records.push_back(std::move(*stats));
   }
   logs::InfoLog.Print("Successfully got statistics");
-  return allStats;
+  return fetched;
 }
 
 }  // namespace operations

@@ -33,16 +33,25 @@ constexpr std::string_view kFetchFailed = "failed to get tuninf events";
 }  // namespace
 
 errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
+  auto fetched = FetchTuningEvents(state, state.tuningConfig.AssetsIds, review);
+  if (!fetched) return errors::Fail(fetched.error());
+  return std::move(fetched->records);
+}
+
+errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state,
+                                                                const std::vector<std::string>& assetIds,
+                                                                std::string_view review) {
   if (auto st = detail::ConnectAndTrigger(state, kFetchFailed); !st) return errors::Fail(st.error());
 
-  std::vector<model::TuneEvent> events;
-  for (const std::string& assetId : state.tuningConfig.AssetsIds) {
+  AssetsFetch<model::TuneEvent> fetched;
+  for (const std::string& assetId : assetIds) {
     logs::InfoLog.Print(fmt::format("Getting tuning events for asset: {}\n", assetId));
     auto answer =
         state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/tuning" + std::string(review), "");
     if (!answer) {
       logs::WarnLog.Print(
           fmt::format("Cannot get tuning events for asset: {}, err: {}\n", assetId, answer.error().Detailed()));
+      fetched.failures.push_back({assetId, answer.error()});
       continue;
     }
     auto decoded = model::DecodeTuningEvents(*answer);
@@ -53,6 +62,7 @@ errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& stat
         logs::WarnLog.Print(fmt::format("Tuning event response for asset: {} is: {}\n", assetId, *answer));
       } else {
         logs::WarnLog.Print("Error while Unmarshaling tuning answer");
+        fetched.failures.push_back({assetId, errors::Wrap(decoded.error(), "Error while Unmarshaling tuning answer")});
       }
       continue;
     }
@@ -70,11 +80,11 @@ errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& stat
       }
       event.DisplayID = displayId++;
       event.AssetId = assetId;
-      events.push_back(std::move(event));
+      fetched.records.push_back(std::move(event));
     }
   }
   logs::InfoLog.Print("Successfully got tuning events");
-  return events;
+  return fetched;
 }
 
 errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state) {

@@ -306,7 +306,12 @@ void WriteCsv(const CsvTable& table, std::string& out) {
   // never written cost nothing, while growing a large text copies it all.
   out.reserve(out.size() + table.Bytes() + table.Bytes() / 16 + 3 * fields + table.Rows() + 16);
   AdviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
-  for (size_t r = 0; r < table.Rows(); ++r) {
+  WriteCsvRows(table, 0, table.Rows(), out);
+}
+
+void WriteCsvRows(const CsvTable& table, size_t first, size_t end, std::string& out) {
+  end = std::min(end, table.Rows());
+  for (size_t r = first; r < end; ++r) {
     const size_t nf = table.Fields(r);
     for (size_t c = 0; c < nf; ++c) {
       if (c > 0) out += ',';

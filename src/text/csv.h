@@ -78,6 +78,9 @@ class CsvReader {
 // a comma, a quote, CR or LF, begins with white space, or is exactly "\.";
 // quotes inside are doubled; an empty field is written as nothing.
 void WriteCsv(const CsvTable& table, std::string& out);
+// The same for the rows first..end-1 only, for a writer that hands the text
+// on in pieces; the pieces joined are WriteCsv of the table.
+void WriteCsvRows(const CsvTable& table, size_t first, size_t end, std::string& out);
 
 // For the large buffers of tables and texts made from them: asks the system
 // to back the bytes with huge pages where it can, which spares most of the

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <variant>
+#include <vector>
 
 #include "logs/log.h"
 #include "model/env_type.h"
-#include "text/integer.h"
-#include "text/utf8.h"
+#include "text/flags.h"
 
 namespace tool {
 namespace {
@@ -48,168 +48,23 @@ const OptionDef kOptions[] = {
     {"version", &Values::version, "show version of this tool"},
 };
 
-const OptionDef* findOption(std::string_view name) {
-  for (const OptionDef& o : kOptions) {
-    if (o.name == name) return &o;
+std::vector<text::flags::Option> optionTable() {
+  using text::flags::Kind;
+  std::vector<text::flags::Option> table;
+  for (const OptionDef& d : kOptions) {
+    const Kind kind = std::holds_alternative<bool Values::*>(d.target)      ? Kind::boolean
+                      : std::holds_alternative<int64_t Values::*>(d.target) ? Kind::integer
+                                                                             : Kind::text;
+    table.push_back({d.name, kind});
   }
-  return nullptr;
+  return table;
 }
 
-// ---- quoting of values in messages ----
-
-constexpr char kHex[] = "0123456789abcdef";
-
-// Characters beyond ASCII that are shown escaped: controls, spaces other than
-// the blank, line and paragraph separators, invisible format characters and
-// private-use characters.
-bool unprintable(char32_t r) {
-  static constexpr char32_t kRanges[][2] = {
-      {0x80, 0xA0},       {0xAD, 0xAD},        {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},
-      {0x70F, 0x70F},     {0x1680, 0x1680},    {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
-      {0x205F, 0x206F},   {0x3000, 0x3000},    {0xE000, 0xF8FF},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},
-      {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},    {0x110BD, 0x110BD}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-      {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF},
-  };
-  for (const auto& [lo, hi] : kRanges) {
-    if (r >= lo && r <= hi) return true;
-  }
-  return (r & 0xFFFE) == 0xFFFE;  // the two non-characters at the end of every plane
-}
-
-std::string quote(std::string_view s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\a': out += "\\a"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\v': out += "\\v"; continue;
-        default: break;
-      }
-      if (c >= 0x20 && c < 0x7F) {
-        out += static_cast<char>(c);
-      } else {
-        out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-      }
-      continue;
-    }
-    const text::Rune rune = text::DecodeRune(s, i);
-    if (!rune.valid) {
-      out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-      ++i;
-      continue;
-    }
-    const char32_t r = rune.value;
-    const size_t n = rune.size;
-    if (!unprintable(r)) {
-      out += s.substr(i, n);
-    } else {
-      int digits = r < 0x10000 ? 4 : 8;
-      out += r < 0x10000 ? "\\u" : "\\U";
-      for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
-    }
-    i += n;
-  }
-  out += '"';
-  return out;
-}
-
-// ---- switch values ----
-
-// The truth values a switch accepts after "=".
-std::optional<bool> readBool(std::string_view s) {
-  for (std::string_view t : {"1", "t", "T", "TRUE", "true", "True"}) {
-    if (s == t) return true;
-  }
-  for (std::string_view f : {"0", "f", "F", "FALSE", "false", "False"}) {
-    if (s == f) return false;
-  }
-  return std::nullopt;
-}
-
-// ---- reading the command line ----
-
-enum class Ending { done, help, malformed };
-
-struct Reading {
-  Values values;
-  Ending ending = Ending::done;
-  std::string message;  // the line for standard error when malformed
-};
-
-Reading malformed(std::string message) {
-  Reading r;
-  r.ending = Ending::malformed;
-  r.message = std::move(message);
-  return r;
-}
-
-// Options start with one or two dashes and stop at the first other word, at a
-// lone "-", or after "--". A later option overrides an earlier one.
-Reading readOptions(std::span<const std::string> args) {
-  Reading r;
-  size_t i = 0;
-  while (i < args.size()) {
-    const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') break;
-    size_t dashes = 1;
-    if (arg[1] == '-') {
-      dashes = 2;
-      if (arg.size() == 2) break;  // "--" ends the options and is used up
-    }
-    std::string_view name = std::string_view(arg).substr(dashes);
-    if (name.empty() || name[0] == '-' || name[0] == '=') return malformed(fmt::format("bad flag syntax: {}", arg));
-    ++i;
-
-    std::optional<std::string_view> value;
-    if (size_t eq = name.find('=', 1); eq != std::string_view::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-
-    const OptionDef* option = findOption(name);
-    if (option == nullptr) {
-      if (name == "h") {  // not an option, but clearly a request for help
-        r.ending = Ending::help;
-        return r;
-      }
-      return malformed(fmt::format("flag provided but not defined: -{}", name));
-    }
-
-    if (auto* sw = std::get_if<bool Values::*>(&option->target)) {
-      if (!value) {
-        r.values.*(*sw) = true;
-        continue;
-      }
-      std::optional<bool> truth = readBool(*value);
-      if (!truth) return malformed(fmt::format("invalid boolean value {} for -{}: parse error", quote(*value), name));
-      r.values.*(*sw) = *truth;
-      continue;
-    }
-
-    if (!value && i < args.size()) value = args[i++];
-    if (!value) return malformed(fmt::format("flag needs an argument: -{}", name));
-
-    if (auto* text = std::get_if<std::string Values::*>(&option->target)) {
-      r.values.*(*text) = std::string(*value);
-      continue;
-    }
-    auto number = text::ParseInt(*value, text::IntSyntax::option);
-    if (!number) {
-      return malformed(fmt::format("invalid value {} for flag -{}: {}", quote(*value), name,
-                                   number.error() == text::IntFault::range ? "value out of range" : "parse error"));
-    }
-    r.values.*std::get<int64_t Values::*>(option->target) = *number;
-  }
-  return r;
+void store(Values& v, const text::flags::Setting& s) {
+  const Target& target = kOptions[s.option].target;
+  if (auto* text = std::get_if<std::string Values::*>(&target)) v.*(*text) = s.text;
+  if (auto* number = std::get_if<int64_t Values::*>(&target)) v.*(*number) = s.number;
+  if (auto* sw = std::get_if<bool Values::*>(&target)) v.*(*sw) = s.truth;
 }
 
 }  // namespace
@@ -247,20 +102,22 @@ ParseOutcome parseFlags(std::span<const std::string> args) {
   ParseOutcome outcome;
   outcome.config = model::NewConfig();
 
-  Reading reading = readOptions(args);
-  if (reading.ending == Ending::help) {
+  text::flags::Reading reading = text::flags::Read(args, optionTable());
+  if (reading.ending == text::flags::Ending::help) {
     outcome.out = UsageText();
     outcome.exitStatus = 0;
     return outcome;
   }
-  if (reading.ending == Ending::malformed) {
+  if (reading.ending == text::flags::Ending::malformed) {
     outcome.err = reading.message + "\n";
     outcome.out = UsageText();
     outcome.exitStatus = 2;
     return outcome;
   }
 
-  const Values& v = reading.values;
+  Values v;
+  for (const text::flags::Setting& s : reading.settings) store(v, s);
+  outcome.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(reading.next), args.end());
   model::Config& config = outcome.config;
   if (!v.env.empty()) {
     if (auto warning = model::EnvTypeWarning(v.env)) {

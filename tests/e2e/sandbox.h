@@ -83,6 +83,7 @@ struct Run {
   bool stubsFirst = true;                      // then the sandbox's stub directory, when it exists
   std::string cwd;                             // default: the sandbox's work directory
   std::string input;                           // standard input, written at once, then closed
+  bool closeStdin = false;                     // start the tool with no standard input at all ("<&-")
   std::chrono::milliseconds timeLimit{30000};  // then the whole run is killed
   std::string netns;                           // a network namespace to join (/proc/PID/ns/net); none: the host's
   std::vector<int> holdPorts;                  // 127.0.0.1 ports held by a listener that is not kubectl
@@ -305,6 +306,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   const std::string overlay = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + layerWork;
   const std::vector<int> holdPorts = run.holdPorts;
   const std::vector<int> checkPorts = run.checkPorts;
+  const bool closeStdin = run.closeStdin;
 
   int in[2], out[2], err[2], st[2], rp[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(st, O_CLOEXEC) ||
@@ -395,7 +397,8 @@ inline Outcome Sandbox::Exec(const Run& run) const {
           if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) detail::failSetup(err[1], "controlling terminal");
           for (int fd : {0, 1, 2}) ::dup2(slave, fd);
         } else {
-          ::dup2(in[0], 0);
+          if (closeStdin) ::close(0);
+          else ::dup2(in[0], 0);
           ::dup2(out[1], 1);
           ::dup2(err[1], 2);
         }

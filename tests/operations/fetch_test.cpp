@@ -128,6 +128,17 @@ TEST_F(OpsTest, StatisticsCutTheWrapperAndSkipFailingAssets) {
                                         "request /api/v2/assets/down/statistics return non ok response code: 404")));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARNING: Error while Unmarshaling statistics answer"), 2);
   EXPECT_EQ(lines.back(), "INFO: Successfully got statistics");
+
+  // The fetch of chosen assets names the assets that failed, in order.
+  auto chosen = operations::FetchStatistics(state, {"wrong", "a1", "down"});
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->records.size(), 1u);
+  EXPECT_EQ(chosen->records[0].AssetId, "a1");
+  ASSERT_EQ(chosen->failures.size(), 2u);
+  EXPECT_EQ(chosen->failures[0].assetId, "wrong");
+  EXPECT_THAT(chosen->failures[0].error.Plain(), HasSubstr("Error while Unmarshaling statistics answer"));
+  EXPECT_EQ(chosen->failures[1].assetId, "down");
+  EXPECT_THAT(chosen->failures[1].error.Plain(), HasSubstr("response code: 404"));
 }
 
 TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
@@ -165,6 +176,15 @@ TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
   EXPECT_THAT(lines, Contains("INFO: Tuning event response for asset: empty is empty"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARNING: Error while Unmarshaling tuning answer"), 1);
   EXPECT_EQ(lines.back(), "INFO: Successfully got tuning events");
+
+  // Only the asset that could not be asked or read is a failure; none and
+  // empty simply have no suggestions.
+  auto fetched = operations::FetchTuningEvents(state, state.tuningConfig.AssetsIds, "");
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->records.size(), 3u);
+  ASSERT_EQ(fetched->failures.size(), 2u);
+  EXPECT_EQ(fetched->failures[0].assetId, "gone");
+  EXPECT_EQ(fetched->failures[1].assetId, "garbage");
 }
 
 // Logs were once fetched for e%FF1 and the decision posted for e\ufffd1, a
