@@ -22,6 +22,9 @@ class CsvTable {
   size_t Bytes() const { return data_.size(); }
   // Appends one record; used by the reader and by tests.
   void AddRow(const std::vector<std::string_view>& fields);
+  // Drops every record but keeps the memory, for a reader that hands its
+  // records on a block at a time and reuses one table for all blocks.
+  void Clear();
   friend bool operator==(const CsvTable&, const CsvTable&) = default;
 
  private:
@@ -78,6 +81,8 @@ class CsvReader {
 // a comma, a quote, CR or LF, begins with white space, or is exactly "\.";
 // quotes inside are doubled; an empty field is written as nothing.
 void WriteCsv(const CsvTable& table, std::string& out);
+// One record of the table as WriteCsv writes it, its line feed included.
+void AppendCsvRow(const CsvTable& table, size_t row, std::string& out);
 
 // For the large buffers of tables and texts made from them: asks the system
 // to back the bytes with huge pages where it can, which spares most of the
