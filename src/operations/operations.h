@@ -8,7 +8,7 @@
 #include "errors/error.h"
 #include "model/state.h"
 #include "model/tuning.h"
-#include "text/csv.h"
+#include "operations/spooled_logs.h"
 
 namespace operations {
 
@@ -25,13 +25,17 @@ errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& stat
 errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state);
 // The decided tuning events of every asset.
 errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
-// The request logs of one event; the first row holds the column names.
-errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+// The request logs of one event, kept in a temporary file; the first row
+// holds the column names.
+errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
 // Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
-errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs);
+// The file is written whole under a temporary name and then renamed over an
+// earlier export, which a failure leaves as it was; a target that is not a
+// regular file (a link, a FIFO) is refused.
+errors::Status SaveTuningEventLogs(const std::string& id, const SpooledLogs& tuningLogs);
 // The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs);
+errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const SpooledLogs& tuningLogs);
 
 }  // namespace operations
