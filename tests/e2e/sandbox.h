@@ -20,7 +20,11 @@
 // listens on them before the tool starts), send the tool SIGINT or SIGTERM
 // once its standard output shows a text (signalWhen; standard input then stays
 // open until the tool ended), and the outcome lists the processes still
-// alive in the sandbox after the tool ended (leftovers).
+// alive in the sandbox after the tool ended (leftovers). A run may also carry
+// shell scripts that PID 1 runs inside the sandbox's mounts before the tool
+// starts (prepare: a small tmpfs, a full disk) and after it ended (finish:
+// copy out what a private mount holds), and a check to run in the test the
+// moment signalWhen shows, before the signal goes out (whenShown).
 #pragma once
 
 #include <arpa/inet.h>
@@ -47,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -73,6 +78,9 @@ struct Run {
   std::vector<int> holdPorts;                  // 127.0.0.1 ports held by a listener that is not kubectl
   std::string signalWhen;                      // send `signal` to the tool once standard output holds this
   int signal = SIGTERM;
+  std::function<void()> whenShown;             // run once signalWhen shows, before the signal
+  std::string prepare;                         // /bin/sh script run in the sandbox before the tool
+  std::string finish;                          // /bin/sh script run in the sandbox after the tool
 };
 
 struct Outcome {
@@ -168,6 +176,22 @@ inline void reportLeftovers(int fd) {
     sleepMillis(50);
   }
   writeAll(fd, list, used);
+}
+
+// Runs `sh -c script` (argv prepared before the fork) and waits for it.
+// Returns its wait status, or -1. Raw system calls only.
+inline int runScript(char* const* argv, char* const* envp) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::execve("/bin/sh", argv, envp);
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 }  // namespace detail
@@ -277,6 +301,9 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   const std::string layer = etcLayer.string(), upper = layer + "/upper", layerWork = layer + "/work";
   const std::string overlay = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + layerWork;
   const std::vector<int> holdPorts = run.holdPorts;
+  std::string prepareScript = run.prepare, finishScript = run.finish, shName = "sh", dashC = "-c";
+  char* prepareArgv[] = {shName.data(), dashC.data(), prepareScript.data(), nullptr};
+  char* finishArgv[] = {shName.data(), dashC.data(), finishScript.data(), nullptr};
 
   int in[2], out[2], err[2], st[2], rp[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(st, O_CLOEXEC) ||
@@ -335,6 +362,13 @@ inline Outcome Sandbox::Exec(const Run& run) const {
           detail::failSetup(err[1], "hold port");
         }
       }
+      if (!prepareScript.empty()) {
+        const int done = detail::runScript(prepareArgv, envp.data());
+        if (done < 0 || !WIFEXITED(done) || WEXITSTATUS(done) != 0) {
+          errno = 0;
+          detail::failSetup(err[1], "prepare script");
+        }
+      }
       struct sigaction relay {};
       relay.sa_handler = detail::relaySignal;
       relay.sa_flags = SA_RESTART;
@@ -366,6 +400,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         if (done < 0 && errno != EINTR) ::_exit(126);
       }
       detail::toolPid = 0;
+      if (!finishScript.empty()) detail::runScript(finishArgv, envp.data());
       detail::writeAll(st[1], reinterpret_cast<const char*>(&status), sizeof status);
       detail::reportLeftovers(st[1]);
       ::_exit(0);  // as PID 1 leaves, whatever the tool left running dies
@@ -438,6 +473,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       else ::kill(-outer, SIGKILL);
     }
     if (holdInput && !outcome.signalled && outcome.out.find(run.signalWhen) != std::string::npos && reaper > 0) {
+      if (run.whenShown) run.whenShown();
       ::kill(reaper, run.signal);  // PID 1 of the sandbox relays it to the tool
       outcome.signalled = true;  // the input stays open: the signal alone must end the tool
     }
