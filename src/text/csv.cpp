@@ -15,13 +15,6 @@
 
 namespace text {
 
-std::string_view CsvTable::Field(size_t row, size_t col) const {
-  const RowStart& rs = row_starts_[row];
-  const size_t idx = rs.field + col;
-  const uint32_t begin = col == 0 ? 0 : field_ends_[idx - 1];
-  return std::string_view(data_.data() + rs.byte + begin, field_ends_[idx] - begin);
-}
-
 std::vector<std::string_view> CsvTable::Row(size_t row) const {
   std::vector<std::string_view> fields;
   fields.reserve(Fields(row));

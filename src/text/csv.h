@@ -16,7 +16,13 @@ class CsvTable {
  public:
   size_t Rows() const { return row_starts_.size() - 1; }
   size_t Fields(size_t row) const { return row_starts_[row + 1].field - row_starts_[row].field; }
-  std::string_view Field(size_t row, size_t col) const;
+  // Inline: the conversions of large tables call it for every field.
+  std::string_view Field(size_t row, size_t col) const {
+    const RowStart& rs = row_starts_[row];
+    const size_t idx = rs.field + col;
+    const uint32_t begin = col == 0 ? 0 : field_ends_[idx - 1];
+    return std::string_view(data_.data() + rs.byte + begin, field_ends_[idx] - begin);
+  }
   std::vector<std::string_view> Row(size_t row) const;
   // Bytes of all fields together.
   size_t Bytes() const { return data_.size(); }
