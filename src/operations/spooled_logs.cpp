@@ -1,6 +1,7 @@
 #include "operations/spooled_logs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +68,13 @@ int OpenNameless(const std::string& dir, int& err) {
 
 std::string TempDir() {
   const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  if (dir != nullptr && *dir != '\0') return dir;
+  // /tmp is a memory file system on many hosts, where logs of a gigabyte
+  // would take a gigabyte of the memory the tool is meant to spare; /var/tmp
+  // is kept on disk.
+  struct stat st {};
+  if (::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK | X_OK) == 0) return "/var/tmp";
+  return "/tmp";
 }
 
 const errors::Error* SpoolFailure(const errors::Error& err) {

@@ -81,7 +81,8 @@ class LogsSpooler {
   std::unique_ptr<State> state_;
 };
 
-// The directory for temporary files: TMPDIR when set, otherwise /tmp.
+// The directory for the logs' temporary files: TMPDIR when set, otherwise
+// /var/tmp (on disk where /tmp may be in memory), otherwise /tmp.
 std::string TempDir();
 
 // Logs given whole (a test, or text already at hand), kept as a fetch keeps them.
