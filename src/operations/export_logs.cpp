@@ -79,8 +79,12 @@ errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id
   // would lead the write elsewhere; a FIFO or a device would take it, or
   // block the tool for good.
   struct stat st {};
-  if (::lstat(csvName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return errors::Fail(CreateError(csvName, "not a regular file"));
+  if (::lstat(csvName.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return errors::Fail(CreateError(csvName, "not a regular file"));
+  } else if (errno != ENOENT) {
+    // A name too long, a directory that cannot be searched: the export
+    // could not be made under this name at all.
+    return errors::Fail(CreateError(csvName, errors::Reason(errno)));
   }
 
   // The export is written whole beside its place and then renamed over it,

@@ -143,6 +143,9 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
                                       ".csv: invalid file name"},
       {d + "/missing", "x", "failed creating file: " + d + "/missing/viewLogs-x.csv, err: open " + d +
                                 "/missing/viewLogs-x.csv: no such file or directory"},
+      {d, std::string(300, 'n'), "failed creating file: " + d + "/viewLogs-" + std::string(300, 'n') +
+                                     ".csv, err: open " + d + "/viewLogs-" + std::string(300, 'n') +
+                                     ".csv: file name too long"},
       refused("full"),
       refused("dangling"),
       refused("linked"),
