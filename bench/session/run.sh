@@ -3,7 +3,8 @@
 # the stand-in tuning service serving 200 assets x 50 suggestions, one of them
 # with a 100,000-row logs table. The operator's answers come from a file: view
 # statistics, enter the tuning menu, open the all-assets list, pick the
-# suggestion with the big logs, view them (y), set a decision, save, quit.
+# suggestion with the big logs, view them (y) or export them or both
+# (ACTION=view, export or both), set a decision, save, quit.
 #
 # Measured whole-process, standard output to /dev/null: /usr/bin/time -v (wall
 # time, peak RSS) and hyperfine (median of RUNS runs). Then the recorded
@@ -12,7 +13,9 @@
 # last ones written down.
 #
 # usage: bench/session/run.sh     (environment: BUILD_DIR=build-session RUNS=10
-#                                  ASSETS=200 EVENTS=50 ROWS=100000 KEEP=1 keeps the work folder
+#                                  ASSETS=200 EVENTS=50 ROWS=100000 ACTION=view|export|both
+#                                  RUNS=0: only the session under /usr/bin/time
+#                                  KEEP=1 keeps the work folder
 #                                  SERVICE=another build of tarn-gate-sim-service)
 # Needs root: each run gets a private mount namespace whose /var/log is a
 # temporary folder, so the tool's log file never lands in the machine's /var/log.
@@ -25,6 +28,13 @@ runs=${RUNS:-10}
 assets=${ASSETS:-200}
 events=${EVENTS:-50}
 rows=${ROWS:-100000}
+action=${ACTION:-view}
+case "$action" in
+  view) logs_answers=$'1\ny' ;;
+  export) logs_answers='2' ;;
+  both) logs_answers=$'1\ny\n2' ;;
+  *) echo "run.sh: ACTION is view, export or both" >&2; exit 2 ;;
+esac
 
 [ "$(id -u)" -eq 0 ] || { echo "run.sh: needs root (private mount namespace over /var/log)" >&2; exit 1; }
 need=()
@@ -81,8 +91,7 @@ cat >"$work/run/answers" <<EOF
 1
 1
 $big_position
-1
-y
+$logs_answers
 3
 2
 S
@@ -121,6 +130,15 @@ grep -q "\"query\":\"id=$big_id\"" "$work/run/requests.session.jsonl" &&
   { echo "run.sh: the session did not fetch the big logs and send a decision" >&2; exit 1; }
 echo "requests of one session: $(wc -l <"$work/run/requests.session.jsonl")"
 echo "log file after one session: $(du -h "$work/run/varlog/vesk_agent/tarn-gate-tool.log" | cut -f1)"
+echo "logs: $rows rows, $(stat -c %s "$data/logs/$big_id.csv" 2>/dev/null || echo "?") bytes; action: $action"
+ls -l "$work/run/varlog/vesk_agent/" | grep viewLogs || true
+
+if [ "$runs" -eq 0 ]; then
+  # RUNS=0: the one measured session only (for the largest tables).
+  cp "$work/run/events.orig" "$data/$big_events_file"
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 
 echo "== hyperfine, $runs runs"
 hyperfine --runs "$runs" --warmup 1 --shell=none --output=null \

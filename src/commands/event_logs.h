@@ -1,7 +1,7 @@
 // The request logs of one tuning event as the logs command holds them:
-// fetched once, then written out in one of the command's forms, in pieces,
-// so that a large table is never held a second time as text. This is the
-// one place that knows how the logs are held.
+// fetched once into a temporary file, then written out in one of the
+// command's forms, in pieces, so that a large table is never held in memory.
+// This is the one place that knows how the logs are held.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include "errors/error.h"
 #include "model/state.h"
 #include "model/tuning.h"
-#include "text/csv.h"
+#include "operations/spooled_logs.h"
 
 namespace commands {
 
@@ -21,7 +21,7 @@ class EventLogs {
   static errors::Result<EventLogs> Fetch(model::State& state, const model::TuneEvent& event);
 
   // Rows of the table, the header row counted.
-  size_t Rows() const { return table_.Rows(); }
+  size_t Rows() const { return logs_.Rows(); }
   // The logs view: one indented JSON object per logged request.
   errors::Status WriteView(Output& out) const;
   // The same objects as one JSON array.
@@ -30,8 +30,8 @@ class EventLogs {
   errors::Status WriteCsv(Output& out) const;
 
  private:
-  explicit EventLogs(text::CsvTable table) : table_(std::move(table)) {}
-  text::CsvTable table_;
+  explicit EventLogs(operations::SpooledLogs logs) : logs_(std::move(logs)) {}
+  operations::SpooledLogs logs_;
 };
 
 }  // namespace commands

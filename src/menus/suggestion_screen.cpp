@@ -21,7 +21,8 @@ constexpr std::string_view kLogsSeparator = "\n=================================
 
 }  // namespace
 
-TuneEventMenu::TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, text::CsvTable logs)
+TuneEventMenu::TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset,
+                             operations::SpooledLogs logs)
     : Menu(arena, fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
       chosenTuning(chosen),
       chosenAsset(std::move(asset)),
@@ -33,6 +34,9 @@ model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, mo
     logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}", chosen->ID,
                                     logs.error().Detailed()));
     fmt::print("Failed to retrieve logs\n");
+    // A full or unusable temporary directory is this host's fault, not the
+    // service's: the operator is told what to free or fix.
+    if (const errors::Error* local = operations::SpoolFailure(logs.error())) fmt::print("{}\n", local->Plain());
     return list;
   }
 
@@ -76,23 +80,15 @@ errors::Status TuneEventMenu::saveLogs(model::State&) {
   return operations::SaveTuningEventLogs(chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out) {
-  constexpr size_t kPiece = size_t{1} << 20;
-  // The JSON writing itself cannot fail; running out of memory on a huge
-  // table is the one way it can, and that must not end the tool.
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, std::FILE* out) {
   try {
-    text::PrettyRowsWriter writer(logs);
-    std::string piece;
-    piece.reserve(kPiece + kPiece / 4);
-    while (!writer.Done()) {
-      piece.clear();
-      writer.AppendSome(piece, kPiece);
+    return logs.WriteView([out](std::string_view piece) -> errors::Status {
       std::fwrite(piece.data(), 1, piece.size(), out);
-    }
+      return {};
+    });
   } catch (const std::exception& e) {
     return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
   }
-  return {};
 }
 
 }  // namespace menus

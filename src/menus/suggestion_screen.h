@@ -8,6 +8,7 @@
 #include "errors/error.h"
 #include "menus/menu.h"
 #include "model/tuning.h"
+#include "operations/spooled_logs.h"
 #include "text/csv.h"
 
 namespace menus {
@@ -16,7 +17,7 @@ class TuningEvents;
 
 class TuneEventMenu : public Menu {
  public:
-  TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, text::CsvTable logs);
+  TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, operations::SpooledLogs logs);
 
   // Prints every logged request as a JSON object, then a separator line.
   errors::Status viewLogs(model::State& state);
@@ -27,7 +28,8 @@ class TuneEventMenu : public Menu {
   model::TuneEvent* chosenTuning;
   std::string chosenAsset;
   // Fetched once, when the screen was built; the first row names the columns.
-  text::CsvTable chosenTuningLogs;
+  // Kept in a temporary file that goes away with the screen.
+  operations::SpooledLogs chosenTuningLogs;
 };
 
 // The suggestion screen for chosen (a record of list's records), or list
@@ -35,8 +37,8 @@ class TuneEventMenu : public Menu {
 model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, model::TuneEvent* chosen);
 
 // Every data row of logs as an indented JSON object keyed by the header row,
-// written to out piece by piece: the tables can be too large to hold their
-// JSON text whole.
-errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out);
+// written to out piece by piece: the logs can be too large to hold their JSON
+// text, or themselves, whole.
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, std::FILE* out);
 
 }  // namespace menus

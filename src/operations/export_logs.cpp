@@ -8,20 +8,28 @@
 
 namespace operations {
 
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs) {
+errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const SpooledLogs& tuningLogs) {
   const std::string csvName = std::string(dir) + "/viewLogs-" + id + ".csv";
   // The ID comes from the service; it must name one file inside the log
   // directory, never a path elsewhere or a name the system would cut short.
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
-    return errors::Fail(errors::Errorf("failed creating file: {}, err: {}", csvName,
-                                       "open " + csvName + ": invalid file name"));
+    return errors::Fail(ExportCreateError(csvName, "invalid file name"));
   }
 
   ExportFile file(csvName);
   if (auto st = file.Create(); !st) return st;
-  std::string buffer;
-  text::WriteCsv(tuningLogs, buffer);
-  if (auto st = file.Write(buffer); !st) return st;
+  // The export file's own failures come back worded; a failure to read the
+  // kept logs back is worded here.
+  bool fileFailed = false;
+  auto written = tuningLogs.WriteCsv([&](std::string_view piece) -> errors::Status {
+    auto st = file.Write(piece);
+    if (!st) fileFailed = true;
+    return st;
+  });
+  if (!written) {
+    if (fileFailed) return written;
+    return errors::Fail(errors::Errorf("failed writing file: {}, err: {}", csvName, written.error().Plain()));
+  }
   if (auto st = file.Close(); !st) return st;
 
   fmt::print("Logs saved to: {}\n", csvName);
@@ -29,7 +37,7 @@ errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id
   return {};
 }
 
-errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs) {
+errors::Status SaveTuningEventLogs(const std::string& id, const SpooledLogs& tuningLogs) {
   return SaveTuningEventLogsTo(logs::kLogDirectory, id, tuningLogs);
 }
 

@@ -11,6 +11,7 @@
 #include "model/tuning.h"
 #include "model/wire.h"
 #include "text/csv.h"
+#include "operations/spooled_logs.h"
 
 namespace operations {
 
@@ -51,8 +52,9 @@ errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& stat
 errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state);
 // The decided tuning events of every asset.
 errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
-// The request logs of one event; the first row holds the column names.
-errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+// The request logs of one event, kept in a temporary file; the first row
+// holds the column names.
+errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
 // The decisions to send, per asset (in ascending order of the asset IDs):
@@ -63,8 +65,11 @@ std::map<std::string, std::vector<model::TuningDecision>> GroupDecisions(
 errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
                                   const std::vector<model::TuningDecision>& decisions);
 // Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
-errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs);
+// The file is written whole under a temporary name and then renamed over an
+// earlier export, which a failure leaves as it was; a target that is not a
+// regular file (a link, a FIFO) is refused.
+errors::Status SaveTuningEventLogs(const std::string& id, const SpooledLogs& tuningLogs);
 // The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs);
+errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const SpooledLogs& tuningLogs);
 
 }  // namespace operations

@@ -141,12 +141,9 @@ TEST_F(Commands, LogsInEveryFormAndToAFile) {
                       "    \"b\": \"2, two\",\n    \"c\": \"3\"\n}\n");
 
   // CSV as the export writes it, to standard output or to a file.
-  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "e3", [] {
-    text::CsvTable t;
-    std::string e;
-    text::ReadCsv(kLogs, t, e);
-    return t;
-  }()));
+  auto spooled = operations::SpoolLogsText(kLogs);
+  ASSERT_TRUE(spooled) << spooled.error().Plain();
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "e3", *spooled));
   const std::string exported = ops_test::ReadFile(dir / "viewLogs-e3.csv");
   EXPECT_EQ(Run({"logs", "-asset=a/2", "e3", "-o=csv"}), 0);
   EXPECT_EQ(out.text, exported);

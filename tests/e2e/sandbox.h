@@ -29,6 +29,11 @@
 // are typed as the interrupt and quit keys (so the kernel signals the
 // terminal's foreground group), SIGHUP closes the terminal (a hang-up), and
 // any other signal is sent to the tool.
+//
+// A run may also carry shell scripts that PID 1 runs inside the sandbox's mounts
+// before the tool starts (prepare: a small tmpfs, a full disk) and after it
+// ended (finish: copy out what a private mount holds), and a check to run in
+// the test the moment signalWhen shows, before the signal goes out (whenShown).
 #pragma once
 
 #include <arpa/inet.h>
@@ -92,6 +97,9 @@ struct Run {
   int signal = SIGTERM;                        // SIGKILL too
   bool terminal = false;                       // on a pseudo-terminal (see above)
   std::vector<int> checkPorts;                 // 127.0.0.1 ports that must be free once the tool ended
+  std::function<void()> whenShown;             // run once signalWhen shows, before the signal
+  std::string prepare;                         // /bin/sh script run in the sandbox before the tool
+  std::string finish;                          // /bin/sh script run in the sandbox after the tool
 };
 
 struct Outcome {
@@ -196,6 +204,22 @@ inline void reportBusyPorts(int fd, const std::vector<int>& ports) {
     }
     if (sock >= 0) ::close(sock);
   }
+}
+
+// Runs `sh -c script` (argv prepared before the fork) and waits for it.
+// Returns its wait status, or -1. Raw system calls only.
+inline int runScript(char* const* argv, char* const* envp) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::execve("/bin/sh", argv, envp);
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 }  // namespace detail
@@ -307,6 +331,9 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   const std::vector<int> holdPorts = run.holdPorts;
   const std::vector<int> checkPorts = run.checkPorts;
   const bool closeStdin = run.closeStdin;
+  std::string prepareScript = run.prepare, finishScript = run.finish, shName = "sh", dashC = "-c";
+  char* prepareArgv[] = {shName.data(), dashC.data(), prepareScript.data(), nullptr};
+  char* finishArgv[] = {shName.data(), dashC.data(), finishScript.data(), nullptr};
 
   int in[2], out[2], err[2], st[2], rp[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(st, O_CLOEXEC) ||
@@ -381,6 +408,13 @@ inline Outcome Sandbox::Exec(const Run& run) const {
           detail::failSetup(err[1], "hold port");
         }
       }
+      if (!prepareScript.empty()) {
+        const int done = detail::runScript(prepareArgv, envp.data());
+        if (done < 0 || !WIFEXITED(done) || WEXITSTATUS(done) != 0) {
+          errno = 0;
+          detail::failSetup(err[1], "prepare script");
+        }
+      }
       struct sigaction relay {};
       relay.sa_handler = detail::relaySignal;
       relay.sa_flags = SA_RESTART;
@@ -418,6 +452,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         if (done < 0 && errno != EINTR) ::_exit(126);
       }
       detail::toolPid = 0;
+      if (!finishScript.empty()) detail::runScript(finishArgv, envp.data());
       logs::WriteAll(st[1], std::string_view(reinterpret_cast<const char*>(&status), sizeof status));
       detail::reportLeftovers(st[1]);
       detail::reportBusyPorts(st[1], checkPorts);
@@ -507,6 +542,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     }
     if (holdInput && !outcome.signalled && reaper > 0 &&
         (run.signalIf ? run.signalIf(outcome.out) : outcome.out.find(run.signalWhen) != std::string::npos)) {
+      if (run.whenShown) run.whenShown();
       outcome.signalled = true;  // the input stays open: the signal alone must end the tool
       if (master >= 0 && (run.signal == SIGINT || run.signal == SIGQUIT)) {
         const char key = run.signal == SIGINT ? '\x03' : '\x1c';

@@ -1,6 +1,10 @@
 // The tuning workflow driven answer by answer against a stand-in service: one
 // set of records shared by every screen of a tuning screen, the numbering of
 // the selection screens, where each answer leads and what the operator reads.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -250,6 +254,47 @@ TEST(SuggestionScreen, LogsAreFetchedOnceWhenTheScreenIsBuilt) {
   f.service->Fail(kShopLogs, "gone");
   f.Walk(screen, {"1", "y"});
   EXPECT_THAT(f.printed, HasSubstr("\"b\": \"1\""));
+}
+
+// The suggestion screen's logs live in a nameless temporary file for as long
+// as the screen does; a temporary directory that cannot take them is named.
+TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
+  namespace fs = std::filesystem;
+  char made[] = "/tmp/menus-spool-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path tmp = made;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", made, 1);
+  auto openIn = [&](const fs::path& dir) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(entry.path(), ec).string().starts_with(dir.string() + "/")) ++count;
+    }
+    return count;
+  };
+  {
+    std::optional<Flow> f(std::in_place);
+    auto* screen = dynamic_cast<menus::TuneEventMenu*>(f->Walk(f->Enter(), {"1", "1", "1"}));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->chosenTuningLogs.Rows(), 2u);
+    EXPECT_EQ(openIn(tmp), 1);
+    EXPECT_TRUE(fs::is_empty(tmp));
+    f.reset();
+    EXPECT_EQ(openIn(tmp), 0);
+  }
+  {
+    Flow f;
+    model::MenuStage* all = f.Answer(f.Enter(), "1");
+    ::setenv("TMPDIR", (tmp / "missing").c_str(), 1);
+    EXPECT_EQ(f.Walk(all, {"1", "1"}), all);
+    EXPECT_EQ(f.printed, "Failed to retrieve logs\ncannot keep the tuning logs in a temporary file in " +
+                             (tmp / "missing").string() + ": no such file or directory\n");
+  }
+  if (saved != nullptr) ::setenv("TMPDIR", before.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  fs::remove_all(tmp);
 }
 
 struct FailCase {
