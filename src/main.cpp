@@ -1,8 +1,5 @@
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "logs/log.h"
 #include "tool/app.h"
@@ -12,10 +9,7 @@ namespace {
 // The log file stays open until the entry point returns, after the report of
 // a failed run.
 struct LogFileCloser {
-  ~LogFileCloser() {
-    std::fflush(stdout);
-    logs::CloseLogger();
-  }
+  ~LogFileCloser() { logs::CloseLogger(); }
 };
 
 }  // namespace
@@ -25,7 +19,8 @@ int main(int argc, char** argv) {
   LogFileCloser closeLog;
   std::vector<std::string> args(argv + 1, argv + argc);
   auto app = tool::NewApp();
-  if (auto err = app->RunCLI(args)) fmt::print("Failed to run CLI:\n  {}\n", err->Plain());
+  if (auto err = app->RunCLI(args)) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
+  app->Out().Flush(ports::Stream::Out);
   // A failed run is reported, not signalled: the status stays 0.
   return 0;
 }

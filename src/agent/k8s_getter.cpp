@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "agent/rules_report.h"
+#include "model/state.h"
 #include "text/shell_quote.h"
 
 namespace agent {
@@ -17,7 +18,7 @@ constexpr std::string_view kFindAgentPod =
 
 }  // namespace
 
-errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& /*state*/, model::Config& config) {
+errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& state, model::Config& config) {
   if (auto bound = initConf(config); !bound) return errors::Fail(bound.error());
 
   const model::K8SConfig& k8s = config.k8s;
@@ -25,7 +26,7 @@ errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& /
   model::ShellResult res = io_.ShellCmd(
       fmt::format("kubectl {} exec {} -- cat {}", nsPart, text::ShellWord(k8s.AgentPodName), kRulesPolicyPath));
   if (res.err) {
-    printRulesFileFailure(res.errOut);
+    printRulesFileFailure(*state.Out, res.errOut);
     return errors::Fail(*res.err);
   }
   return parseRules(res.out);

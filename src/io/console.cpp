@@ -1,6 +1,5 @@
 #include "io/console.h"
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,14 +8,18 @@
 #include "io/line_reader.h"
 #include "io/registry.h"
 #include "io/spawn.h"
+#include "io/terminal.h"
 #include "io/wait_group.h"
 #include "logs/log.h"
 
 namespace io {
 
 struct Console::Impl {
-  explicit Impl(int inFd) : reader(inFd) {}
+  Impl(ports::Output& o, int inFd) : out(o), reader(inFd) {}
+  explicit Impl(int inFd) : ownTerminal(std::make_unique<Terminal>()), out(*ownTerminal), reader(inFd) {}
 
+  std::unique_ptr<Terminal> ownTerminal;  // only when no port was handed in
+  ports::Output& out;
   LineReader reader;
   // One cancel action for each background command, in the order of starting.
   std::vector<std::function<void()>> runningProcCancellation;
@@ -24,6 +27,8 @@ struct Console::Impl {
   // Live watchers; TearDown waits until it is zero.
   WaitGroup wg;
 };
+
+Console::Console(ports::Output& out, int in_fd) : impl_(std::make_unique<Impl>(out, in_fd)) { InstallFatalHook(); }
 
 Console::Console(int in_fd) : impl_(std::make_unique<Impl>(in_fd)) { InstallFatalHook(); }
 
@@ -34,9 +39,9 @@ Console::~Console() {
 
 std::string Console::GetUserInput(std::string_view prompt) {
   // The menu goes to standard output and must be on screen before the prompt.
-  std::fflush(stdout);
-  std::fwrite(prompt.data(), 1, prompt.size(), stderr);
-  std::fflush(stderr);
+  impl_->out.Flush(ports::Stream::Out);
+  impl_->out.Write(ports::Stream::Err, prompt);
+  impl_->out.Flush(ports::Stream::Err);
   auto line = impl_->reader.ReadLine();
   if (!line) logs::LogFatal("Can't read user answer " + line.error().Detailed());
   return TrimSpace(*line);

@@ -7,19 +7,23 @@
 #include <string_view>
 
 #include "model/shell_result.h"
+#include "ports/output.h"
 
 namespace io {
 
 class Console {
  public:
   // Reads answers from in_fd (standard input by default) through one buffer
-  // kept for the whole run, so answers typed ahead are not lost.
+  // kept for the whole run, so answers typed ahead are not lost; prompts go
+  // to out's standard error.
+  explicit Console(ports::Output& out, int in_fd = 0);
+  // The same over this process's own standard output and standard error.
   explicit Console(int in_fd = 0);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Writes the prompt to standard error and returns the next line, trimmed.
+  // Flushes standard output, writes the prompt to standard error and returns the next line, trimmed.
   // End of input is a fatal stop ("Can't read user answer EOF", status 1).
   std::string GetUserInput(std::string_view prompt);
   // Runs "/bin/sh -c command" to its end, stdin from /dev/null.

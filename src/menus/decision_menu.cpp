@@ -27,7 +27,7 @@ ApplyDecisionMenu* newApplyDecision(Arena& arena, model::MenuStage* back, model:
 }
 
 void ApplyDecisionMenu::Display(model::State& state) {
-  fmt::print("\n{}", chosenTuning->String());
+  state.Out->Print("\n{}", chosenTuning->String());
   Menu::Display(state);
 }
 

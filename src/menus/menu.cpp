@@ -46,16 +46,16 @@ Menu::Menu(Arena& arena, std::string inputMsg)
 
 Menu::~Menu() = default;
 
-void Menu::Display(model::State&) {
-  fmt::print("\n");
-  for (const auto& entry : opts_) fmt::print("{}. {}\n", entry.invoke, entry.name);
-  fmt::print("\n");
+void Menu::Display(model::State& state) {
+  state.Out->Print("\n");
+  for (const auto& entry : opts_) state.Out->Print("{}. {}\n", entry.invoke, entry.name);
+  state.Out->Print("\n");
 }
 
 model::MenuStage* Menu::Handle(model::State& state, const std::string& answer) {
   auto outcome = HandleWithError(state, answer);
   if (outcome.err && outcome.err->Plain().starts_with("invalid option")) {
-    fmt::print("This option is Invalid!\n");
+    state.Out->Print("This option is Invalid!\n");
   }
   return outcome.next;
 }
@@ -119,7 +119,7 @@ HandlerFunc QuitStage() {
 
 HandlerFunc GetOperationHandler(model::MenuStage* stage, OperationHandlerFunc operation) {
   return [stage, operation = std::move(operation)](model::State& state, const std::string&) {
-    if (auto done = operation(state); !done) fmt::print("{}\n", done.error().Plain());
+    if (auto done = operation(state); !done) state.Out->Print("{}\n", done.error().Plain());
     return stage;
   };
 }

@@ -10,16 +10,16 @@ namespace menus {
 
 model::MenuStage* Main::newTuningMenu(model::State& state, const std::string&) {
   if (!state.AgentIsRunning) {
-    fmt::print("cannot get tuning, {}\n", "no agent was detected");
+    state.Out->Print("cannot get tuning, {}\n", "no agent was detected");
     return this;
   }
   auto events = operations::GetTuningEvents(state);
   if (!events) {
-    fmt::print("cannot get tuning, {}\n", events.error().Detailed());
+    state.Out->Print("cannot get tuning, {}\n", events.error().Detailed());
     return this;
   }
   if (events->empty()) {
-    fmt::print("there are no tuning events\n");
+    state.Out->Print("there are no tuning events\n");
     return this;
   }
 

@@ -39,9 +39,9 @@ TuningEvents* newTuningEventsMenu(Arena& arena, model::MenuStage* back, std::vec
 
 void TuningEvents::Display(model::State& state) {
   logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", chosenAsset));
-  fmt::print("\nTuning Suggestions: {}\n", chosenAsset);
+  state.Out->Print("\nTuning Suggestions: {}\n", chosenAsset);
   for (const model::TuneEvent& event : *tuningEvents) {
-    if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) fmt::print("==============\n{}", event.String());
+    if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) state.Out->Print("==============\n{}", event.String());
   }
   Menu::Display(state);
 }
@@ -49,7 +49,7 @@ void TuningEvents::Display(model::State& state) {
 model::MenuStage* TuningEvents::chooseTuningId(model::State& state, const std::string& key) {
   const int64_t number = state.InputValidator->GetIntValue(key);
   if (number < 1 || static_cast<size_t>(number) > tuningEvents->size()) {
-    fmt::print("there is no matching tuning event for this id! Please try again\n");
+    state.Out->Print("there is no matching tuning event for this id! Please try again\n");
     return this;
   }
   model::TuneEvent* chosen = &(*tuningEvents)[static_cast<size_t>(number) - 1];
@@ -59,7 +59,7 @@ model::MenuStage* TuningEvents::chooseTuningId(model::State& state, const std::s
 
 model::MenuStage* TuningEvents::saveDecisions(model::State& state, const std::string&) {
   if (auto saved = operations::SetTuningDecision(state, *tuningEvents); !saved) {
-    fmt::print("Can't save decisions {}\n", saved.error().Plain());
+    state.Out->Print("Can't save decisions {}\n", saved.error().Plain());
   }
   return this;
 }

@@ -1,6 +1,5 @@
 #include "menus/suggestion_screen.h"
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -32,7 +31,7 @@ model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, mo
   if (!logs) {
     logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}", chosen->ID,
                                     logs.error().Detailed()));
-    fmt::print("Failed to retrieve logs\n");
+    state.Out->Print("Failed to retrieve logs\n");
     return list;
   }
 
@@ -59,21 +58,21 @@ model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, mo
   return screen;
 }
 
-errors::Status TuneEventMenu::viewLogs(model::State&) {
+errors::Status TuneEventMenu::viewLogs(model::State& state) {
   // Written out in pieces: a suggestion may carry a hundred thousand logged
   // requests, and their JSON text need not be held whole.
-  auto written = writePrettyCSV(chosenTuningLogs, stdout);
+  auto written = writePrettyCSV(chosenTuningLogs, *state.Out);
   if (!written) {
-    fmt::print("failed to generate logs to view\n");
-    fmt::print("{}", kLogsSeparator);
+    state.Out->Print("failed to generate logs to view\n");
+    state.Out->Write(ports::Stream::Out, kLogsSeparator);
     return errors::Fail(written.error());
   }
-  fmt::print("{}", kLogsSeparator);
+  state.Out->Write(ports::Stream::Out, kLogsSeparator);
   return {};
 }
 
-errors::Status TuneEventMenu::saveLogs(model::State&) {
-  return operations::SaveTuningEventLogs(chosenTuning->ID, chosenTuningLogs);
+errors::Status TuneEventMenu::saveLogs(model::State& state) {
+  return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
 }
 
 errors::Result<std::string> prettyCSV(const text::CsvTable& logs) {
@@ -86,7 +85,7 @@ errors::Result<std::string> prettyCSV(const text::CsvTable& logs) {
   }
 }
 
-errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out) {
+errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Output& out) {
   constexpr size_t kPiece = size_t{1} << 20;
   try {
     text::PrettyRowsWriter writer(logs);
@@ -95,7 +94,7 @@ errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out) {
     while (!writer.Done()) {
       piece.clear();
       writer.AppendSome(piece, kPiece);
-      std::fwrite(piece.data(), 1, piece.size(), out);
+      out.Write(ports::Stream::Out, piece);
     }
   } catch (const std::exception& e) {
     return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));

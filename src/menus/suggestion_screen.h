@@ -2,12 +2,12 @@
 // exported), its decision, and the Save of the list it was chosen from.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "errors/error.h"
 #include "menus/menu.h"
 #include "model/tuning.h"
+#include "ports/output.h"
 #include "text/csv.h"
 
 namespace menus {
@@ -38,6 +38,6 @@ model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, mo
 errors::Result<std::string> prettyCSV(const text::CsvTable& logs);
 // The same text written to out piece by piece, for tables too large to hold
 // their JSON text whole.
-errors::Status writePrettyCSV(const text::CsvTable& logs, std::FILE* out);
+errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Output& out);
 
 }  // namespace menus

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/interfaces.h"
+#include "ports/output.h"
 
 namespace model {
 
@@ -27,6 +28,9 @@ struct TuningConfig {
 using Clock = std::chrono::steady_clock;
 
 struct State {
+  // The terminal: every screen, report and message of the run is written
+  // here. Set by start-up before anything runs; tests hand in a recorder.
+  ports::Output* Out = nullptr;
   Validator* InputValidator = nullptr;
   bool AgentIsRunning = false;
   std::unique_ptr<TuningSvcConn> TuningCon;

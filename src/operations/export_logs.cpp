@@ -28,7 +28,8 @@ int WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs) {
+errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, const std::string& id,
+                                    const text::CsvTable& tuningLogs) {
   const std::string csvName = std::string(dir) + "/viewLogs-" + id + ".csv";
   // The ID comes from the service; it must name one file inside the log
   // directory, never a path elsewhere or a name the system would cut short.
@@ -57,13 +58,13 @@ errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id
         errors::Errorf("failed closing file: {}, err: {}", csvName, errors::OsError("close", csvName, err).Plain()));
   }
 
-  fmt::print("Logs saved to: {}\n", csvName);
-  fmt::print("\n===================================\n");
+  out.Print("Logs saved to: {}\n", csvName);
+  out.Write(ports::Stream::Out, "\n===================================\n");
   return {};
 }
 
-errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs) {
-  return SaveTuningEventLogsTo(logs::kLogDirectory, id, tuningLogs);
+errors::Status SaveTuningEventLogs(ports::Output& out, const std::string& id, const text::CsvTable& tuningLogs) {
+  return SaveTuningEventLogsTo(out, logs::kLogDirectory, id, tuningLogs);
 }
 
 }  // namespace operations

@@ -8,6 +8,7 @@
 #include "errors/error.h"
 #include "model/state.h"
 #include "model/tuning.h"
+#include "ports/output.h"
 #include "text/csv.h"
 
 namespace operations {
@@ -29,9 +30,10 @@ errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::Stat
 errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
-// Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
-errors::Status SaveTuningEventLogs(const std::string& id, const text::CsvTable& tuningLogs);
+// Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where on out.
+errors::Status SaveTuningEventLogs(ports::Output& out, const std::string& id, const text::CsvTable& tuningLogs);
 // The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const text::CsvTable& tuningLogs);
+errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, const std::string& id,
+                                    const text::CsvTable& tuningLogs);
 
 }  // namespace operations

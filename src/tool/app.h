@@ -46,6 +46,8 @@ class App {
   model::MenuStage* currentMenu() const { return currentMenu_; }
   void setCurrentMenu(model::MenuStage* stage) { currentMenu_ = stage; }
   model::AgentGetter* getter() const { return getter_.get(); }
+  // The run's output port, for the report of a failed run.
+  ports::Output& Out() { return uio_->Out(); }
   menus::Arena& arena() { return arena_; }
 
  private:

@@ -1,4 +1,5 @@
 #include "io/console.h"
+#include "io/terminal.h"
 #include "tool/user_io.h"
 
 namespace tool {
@@ -15,9 +16,12 @@ class ConsoleIO final : public UserIO {
     return console_.ShellCmdBackground(command);
   }
   void TearDown() override { console_.TearDown(); }
+  ports::Output& Out() override { return terminal_; }
 
  private:
-  io::Console console_;
+  // The one output port of the run, made here at start-up.
+  io::Terminal terminal_;
+  io::Console console_{terminal_};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "agent/shell_access.h"
 #include "model/shell_result.h"
+#include "ports/output.h"
 #include "tuning/shell_access.h"
 #include "validation/validators.h"
 
@@ -23,6 +24,8 @@ class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
   model::ShellResult ShellCmdBackground(std::string_view command) override = 0;
   // Stops every background command and waits until they are gone.
   virtual void TearDown() = 0;
+  // The output port of the run: the same terminal the prompts go to.
+  virtual ports::Output& Out() = 0;
 };
 
 // The adapter over the terminal and /bin/sh of this process.

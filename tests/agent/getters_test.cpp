@@ -2,7 +2,6 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "agent/docker_getter.h"
 #include "agent/k8s_getter.h"
 #include "model/state.h"
+#include "support/recording_output.h"
 
 namespace {
 
@@ -169,14 +169,13 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
     RecordingShell shell;
     shell.replies.assign(c.replies.begin(), c.replies.end());
     auto getter = makeGetter(c.env, shell);
+    RecordingOutput out;
     model::State state;
+    state.Out = &out;
     model::Config config = c.config;
 
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
     auto got = getter->GetAssetIDs(state, config);
-    std::fflush(stdout);
-    std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = out.out;
 
     EXPECT_EQ(shell.commands, c.commands);
     EXPECT_TRUE(shell.replies.empty()) << "unused replies: " << shell.replies.size();

@@ -137,7 +137,7 @@ TEST(MenuMatching, EachAnswerLeadsToItsStage) {
 
     model::MenuStage* last = screen;  // the stage that got the last answer
     model::MenuStage* next = screen;
-    std::string output = menus_test::captureStdout([&] {
+    std::string output = s.Printed([&] {
       for (const auto& answer : c.answers) {
         ASSERT_NE(next, nullptr);
         last = next;
@@ -186,7 +186,7 @@ TEST(MenuMatching, HiddenEntriesMatchByExactKeyOnly) {
   Screens s;
   menus::Menu menu(s.arena);
   menu.AddCommand("Go", "Label", s.record("hidden"));
-  auto quiet = menus_test::captureStdout([&] {
+  auto quiet = s.Printed([&] {
     EXPECT_EQ(menu.HandleWithError(s.state, "go").next, menu.Plain());
     EXPECT_EQ(menu.HandleWithError(s.state, "Label").next, menu.Plain());
     EXPECT_EQ(menu.HandleWithError(s.state, "Go").next, s.recorded);
@@ -212,7 +212,7 @@ TEST(MenuMatching, EntryWithoutHandlerEndsTheRunSilently) {
   ASSERT_TRUE(outcome.err.has_value());
   EXPECT_EQ(outcome.err->Plain(), "no handler");
   model::MenuStage* next = &menu;
-  EXPECT_EQ(menus_test::captureStdout([&] { next = menu.Handle(s.state, "Nothing"); }), "");
+  EXPECT_EQ(s.Printed([&] { next = menu.Handle(s.state, "Nothing"); }), "");
   EXPECT_EQ(next, nullptr);
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture.h"
+#include "support/recording_output.h"
 
 #include "menus/main_menu.h"
 #include "menus/menu.h"
@@ -17,10 +17,9 @@
 
 namespace menus_test {
 
-using ::captureStdout;
-
 struct Screens {
   menus::Arena arena;
+  RecordingOutput out;
   model::State state;
   std::vector<std::string> calls;  // "tag:key" for every recording handler run
 
@@ -36,6 +35,7 @@ struct Screens {
   menus::YesOrNoMenu* confirm = nullptr;
 
   Screens() {
+    state.Out = &out;
     warned->AddOption("1", "Show all", record("warned"));
     warned->AddBackWithWarning(parent, warned);
     saver->AddOption("1", "Choose tuning suggestion to handle", record("list"));
@@ -43,6 +43,14 @@ struct Screens {
     saver->AddBack(parent);
     numbered = menus::newSetObjMenu(arena, parent, {"alpha", "B"}, record("num"), "[t/asset", "option");
     confirm = menus::NewYesOrNoMenu(arena, record("yes"), record("no"), "Sure? (y/n)");
+  }
+
+  // What fn wrote to standard output.
+  template <typename Fn>
+  std::string Printed(Fn&& fn) {
+    out.TakeOut();
+    fn();
+    return out.TakeOut();
   }
 
   menus::HandlerFunc record(std::string tag) {

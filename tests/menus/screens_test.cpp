@@ -10,11 +10,10 @@
 
 namespace {
 
-using menus_test::captureStdout;
 using menus_test::Screens;
 
-std::string shown(model::MenuStage* stage, model::State& state) {
-  return captureStdout([&] { stage->Display(state); });
+std::string shown(model::MenuStage* stage, Screens& s) {
+  return s.Printed([&] { stage->Display(s.state); });
 }
 
 const std::string kMainScreen =
@@ -22,7 +21,7 @@ const std::string kMainScreen =
 
 TEST(MainMenu, ShowsItsFourEntriesAndPrompt) {
   Screens s;
-  EXPECT_EQ(shown(s.main, s.state), kMainScreen);
+  EXPECT_EQ(shown(s.main, s), kMainScreen);
   EXPECT_EQ(s.main->InputMsg(), "[tarn-gate] choose option:");
   EXPECT_EQ(s.main->Name(), "");
   EXPECT_TRUE(s.main->Commands().empty());
@@ -38,7 +37,7 @@ class WithHeader : public menus::Menu {
  public:
   using Menu::Menu;
   void Display(model::State& state) override {
-    fmt::print("HEADER\n");
+    state.Out->Write(ports::Stream::Out, "HEADER\n");
     Menu::Display(state);
   }
 };
@@ -48,19 +47,19 @@ TEST(PlainForm, ShowsOnlyTheEntriesAndKeepsTheScreensBehaviour) {
   auto* screen = s.arena.Make<WithHeader>(s.arena, "[t/own] Choose option:");
   screen->AddOption("1", "Again", menus::SimpleTransitHandler(screen));
   screen->AddOption("2", "Record", s.record("own"));
-  EXPECT_EQ(shown(screen, s.state), "HEADER\n\n1. Again\n2. Record\n\n");
+  EXPECT_EQ(shown(screen, s), "HEADER\n\n1. Again\n2. Record\n\n");
 
   model::MenuStage* plain = nullptr;
-  EXPECT_EQ(captureStdout([&] { plain = screen->Handle(s.state, "x"); }), "This option is Invalid!\n");
+  EXPECT_EQ(s.Printed([&] { plain = screen->Handle(s.state, "x"); }), "This option is Invalid!\n");
   ASSERT_NE(plain, nullptr);
   EXPECT_NE(plain, screen);
-  EXPECT_EQ(shown(plain, s.state), "\n1. Again\n2. Record\n\n");
+  EXPECT_EQ(shown(plain, s), "\n1. Again\n2. Record\n\n");
   EXPECT_EQ(plain->InputMsg(), "[t/own] Choose option:");
 
   // Another invalid answer keeps the plain form; a handler that returns the
   // screen brings the header back.
   model::MenuStage* again = nullptr;
-  captureStdout([&] { again = plain->Handle(s.state, "y"); });
+  s.Printed([&] { again = plain->Handle(s.state, "y"); });
   EXPECT_EQ(again, plain);
   EXPECT_EQ(plain->Handle(s.state, "1"), screen);
   EXPECT_EQ(plain->Handle(s.state, "record"), s.recorded);
@@ -69,11 +68,11 @@ TEST(PlainForm, ShowsOnlyTheEntriesAndKeepsTheScreensBehaviour) {
 
 TEST(Confirmation, ShowsOnlyItsQuestionUntilAnInvalidAnswer) {
   Screens s;
-  EXPECT_EQ(shown(s.confirm, s.state), "");
+  EXPECT_EQ(shown(s.confirm, s), "");
   EXPECT_EQ(s.confirm->InputMsg(), "Sure? (y/n)");
   model::MenuStage* plain = nullptr;
-  captureStdout([&] { plain = s.confirm->Handle(s.state, "maybe"); });
-  EXPECT_EQ(shown(plain, s.state), "\nY. Yes\nN. No\n\n");
+  s.Printed([&] { plain = s.confirm->Handle(s.state, "maybe"); });
+  EXPECT_EQ(shown(plain, s), "\nY. Yes\nN. No\n\n");
   EXPECT_EQ(plain->InputMsg(), "Sure? (y/n)");
   EXPECT_EQ(plain->Handle(s.state, "y"), s.recorded);
   EXPECT_EQ(s.calls, std::vector<std::string>{"yes:Y"});
@@ -84,7 +83,7 @@ TEST(BackWithWarning, OneConfirmationServesBothEntriesForGood) {
   auto* viaKey = s.warned->Handle(s.state, "b");
   EXPECT_EQ(s.warned->Handle(s.state, "../"), viaKey);
   EXPECT_EQ(s.warned->Handle(s.state, "Back"), viaKey);
-  EXPECT_EQ(shown(s.warned, s.state), "\n1. Show all\nb. Back\n\n");
+  EXPECT_EQ(shown(s.warned, s), "\n1. Show all\nb. Back\n\n");
   ASSERT_EQ(s.warned->Commands().size(), 1u);
   EXPECT_EQ(s.warned->Commands()[0].invoke, "../");
 }
@@ -94,7 +93,7 @@ TEST(SetObjMenu, NumbersTheTextsAndAddsBack) {
   auto* menu = menus::newSetObjMenu(s.arena, s.parent, {"first", "second", "third"}, s.record("pick"),
                                     "[tarn-gate/tuning/asset", "option");
   EXPECT_EQ(menu->InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
-  EXPECT_EQ(shown(menu, s.state), "\n1. first\n2. second\n3. third\nB. Back\n\n");
+  EXPECT_EQ(shown(menu, s), "\n1. first\n2. second\n3. third\nB. Back\n\n");
   std::vector<std::string> hidden;
   for (const auto& c : menu->Commands()) hidden.push_back(c.invoke);
   EXPECT_EQ(hidden, (std::vector<std::string>{"../", "/"}));
@@ -107,7 +106,7 @@ TEST(SetObjMenu, EmptyListShowsOnlyBack) {
   Screens s;
   auto* menu = menus::newSetObjMenu(s.arena, s.parent, {}, s.record("pick"), "[t", "Tuning ID");
   EXPECT_EQ(menu->InputMsg(), "[t] Choose Tuning ID:");
-  EXPECT_EQ(shown(menu, s.state), "\nB. Back\n\n");
+  EXPECT_EQ(shown(menu, s), "\nB. Back\n\n");
   EXPECT_EQ(menu->Handle(s.state, "B"), s.parent);
 }
 
@@ -132,9 +131,9 @@ TEST(OperationHandler, PrintsTheFailureAndStays) {
     return {};
   });
   model::MenuStage* next = nullptr;
-  EXPECT_EQ(captureStdout([&] { next = failing(s.state, "1"); }), "cannot do it: root cause\n");
+  EXPECT_EQ(s.Printed([&] { next = failing(s.state, "1"); }), "cannot do it: root cause\n");
   EXPECT_EQ(next, s.parent);
-  EXPECT_EQ(captureStdout([&] { next = fine(s.state, "1"); }), "");
+  EXPECT_EQ(s.Printed([&] { next = fine(s.state, "1"); }), "");
   EXPECT_EQ(next, s.parent);
   EXPECT_EQ(runs, 2);
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-using menus_test::captureStdout;
 using menus_test::EventJson;
 using menus_test::EventsAnswer;
 using testing::HasSubstr;
@@ -38,7 +37,7 @@ struct Flow : menus_test::World {
   // Hands the answer to stage; what it printed lands in printed.
   model::MenuStage* Answer(model::MenuStage* stage, const std::string& answer) {
     model::MenuStage* next = nullptr;
-    printed = captureStdout([&] { next = stage->Handle(state, answer); });
+    printed = Printed([&] { next = stage->Handle(state, answer); });
     return next;
   }
   // Answers in turn, each to the stage the previous one led to.
@@ -47,7 +46,7 @@ struct Flow : menus_test::World {
     return stage;
   }
   std::string Show(model::MenuStage* stage) {
-    return captureStdout([&] { stage->Display(state); });
+    return Printed([&] { stage->Display(state); });
   }
   menus::Tuning* Enter() { return dynamic_cast<menus::Tuning*>(Answer(main, "2")); }
 
@@ -275,7 +274,7 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
       w.service->answers["assets/shop/tuning"] = c.tuningAnswer;
     }
     model::MenuStage* next = nullptr;
-    const std::string out = captureStdout([&] { next = w.main->Handle(w.state, "2"); });
+    const std::string out = w.Printed([&] { next = w.main->Handle(w.state, "2"); });
     EXPECT_EQ(next, w.main);
     EXPECT_TRUE(out.starts_with(c.printedPrefix)) << out;
     if (c.tuningAnswer == "FAIL") {
@@ -301,7 +300,7 @@ TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
 
   for (const char* key : {"0", "4"}) {
     model::MenuStage* next = nullptr;
-    const std::string out = captureStdout([&] { next = all->chooseTuningId(f.state, key); });
+    const std::string out = f.Printed([&] { next = all->chooseTuningId(f.state, key); });
     EXPECT_EQ(next, all);
     EXPECT_EQ(out, "there is no matching tuning event for this id! Please try again\n");
   }

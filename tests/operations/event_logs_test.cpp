@@ -79,16 +79,15 @@ text::CsvTable Table(const std::vector<std::vector<std::string_view>>& rows) {
 
 TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
   const auto first = Table({{"url", "note"}, {"/a,b", "say \"hi\""}, {" lead", ""}, {"\\.", "multi\nline"}});
-  ops_test::StdoutCapture out(dir / "stdout");
-  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", first));
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "f3a1", first));
   const auto file = dir / "viewLogs-f3a1.csv";
   EXPECT_EQ(ops_test::ReadFile(file), "url,note\n\"/a,b\",\"say \"\"hi\"\"\"\n\" lead\",\n\"\\.\",\"multi\nline\"\n");
 
-  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", Table({{"x"}})));
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "f3a1", Table({{"x"}})));
   EXPECT_EQ(ops_test::ReadFile(file), "x\n");
 
   const std::string report = "Logs saved to: " + file.string() + "\n\n===================================\n";
-  EXPECT_EQ(out.Text(), report + report);
+  EXPECT_EQ(terminal.out, report + report);
 
   struct stat st{};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -116,14 +115,13 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
       {d, "full", "failed writing file: " + d + "/viewLogs-full.csv, err: write " + d +
                       "/viewLogs-full.csv: no space left on device"},
   };
-  ops_test::StdoutCapture out(dir / "stdout");
   for (const Case& c : cases) {
-    auto st = operations::SaveTuningEventLogsTo(c.dir, c.id, Table({{"a", "b"}}));
+    auto st = operations::SaveTuningEventLogsTo(terminal, c.dir, c.id, Table({{"a", "b"}}));
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().Plain(), c.message);
     EXPECT_EQ(st.error().Cause(), nullptr);
   }
-  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(terminal.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape.csv"));
 }
 

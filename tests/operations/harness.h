@@ -1,5 +1,5 @@
 // A stand-in tuning service on 127.0.0.1, a connection that reaches it over
-// real HTTP, and captures of the log file and of standard output.
+// real HTTP, a capture of the log file and a recording output port.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include "errors/error.h"
 #include "logs/log.h"
 #include "model/state.h"
+#include "support/recording_output.h"
 
 namespace ops_test {
 
@@ -143,37 +144,6 @@ inline std::string ReadFile(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Redirects standard output into a file until Text() is called.
-class StdoutCapture {
- public:
-  explicit StdoutCapture(std::filesystem::path file) : file_(std::move(file)) {
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, 1);
-    ::close(fd);
-  }
-  ~StdoutCapture() { Restore(); }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-  std::string Text() {
-    Restore();
-    return ReadFile(file_);
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    ::dup2(saved_, 1);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  std::filesystem::path file_;
-  int saved_ = -1;
-};
-
 // Every test gets a service, a state whose connection reaches it, a clock
 // of its own, a scratch directory and the log file inside it.
 class OpsTest : public ::testing::Test {
@@ -187,6 +157,7 @@ class OpsTest : public ::testing::Test {
     auto c = std::make_unique<HttpConn>(service.Port());
     conn = c.get();
     state.TuningCon = std::move(c);
+    state.Out = &terminal;
     state.Now = [this] { return now; };
   }
   void TearDown() override {
@@ -212,6 +183,7 @@ class OpsTest : public ::testing::Test {
   void Assets(std::vector<std::string> ids) { state.tuningConfig.AssetsIds = std::move(ids); }
 
   Service service;
+  RecordingOutput terminal;  // what the operations print
   model::State state;
   HttpConn* conn = nullptr;
   model::Clock::time_point now = model::Clock::time_point{} + std::chrono::hours(1000);

@@ -10,7 +10,6 @@
 
 namespace {
 
-using tool_test::captureStdout;
 using tool_test::LogCapture;
 using tool_test::ScriptedIO;
 
@@ -73,7 +72,8 @@ TEST(RunCLI, QuitAfterAnInvalidAnswer) {
   tool::App app(std::move(io));
   std::vector<std::string> args = {"-env", "embedded"};
   std::optional<errors::Error> err;
-  auto out = captureStdout([&] { err = app.RunCLI(args); });
+  err = app.RunCLI(args);
+  const std::string out = script->output.out;
 
   EXPECT_FALSE(err.has_value());
   EXPECT_EQ(out, "Welcome to tarn-gate tuning tool!\n" + kMainScreen + "This option is Invalid!\n" + kMainScreen +
@@ -116,7 +116,8 @@ TEST(RunCLI, FailedStartIsReportedAfterTheExitLine) {
     tool::App app(std::move(io));
     LogCapture log;
     std::optional<errors::Error> err;
-    auto out = captureStdout([&] { err = app.RunCLI(c.args); });
+    err = app.RunCLI(c.args);
+    const std::string out = script->output.out;
 
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->Plain(), c.report);

@@ -100,6 +100,7 @@ std::unique_ptr<Wired> wired(model::Config config) {
   auto w = std::make_unique<Wired>();
   auto io = std::make_unique<ScriptedIO>();
   w->script = io.get();
+  w->state.Out = &io->output;
   w->app = std::make_unique<tool::App>(std::move(io));
   w->config = std::move(config);
   return w;
@@ -174,11 +175,10 @@ TEST(Init, GetterFailureLeavesTheAssetsEmpty) {
   config.Env = model::kEmbedded;
   auto w = wired(config);
   w->script->on(tool_test::kPolicyCat, failed("cat: /etc/qv/conf/rules/rules.policy: No such file or directory\n"));
-  std::string out = tool_test::captureStdout([&] {
-    auto started = w->app->init(w->state, w->config);
-    ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(started.error().Plain(), "exit status 1");
-  });
+  auto started = w->app->init(w->state, w->config);
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().Plain(), "exit status 1");
+  const std::string out = w->script->output.out;
   EXPECT_TRUE(w->state.tuningConfig.AssetsIds.empty());
   EXPECT_NE(w->state.TuningCon, nullptr);  // made before the getter ran
   EXPECT_NE(w->app->currentMenu(), nullptr);

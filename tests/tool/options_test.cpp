@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "io/terminal.h"
+#include "support/recording_output.h"
+
 namespace {
 
 // Written out once by hand so that a change to the text shows up here.
@@ -214,17 +217,20 @@ TEST(ParseFlags, UsageAndBannerAreExact) {
 }
 
 TEST(ParseArgs, PrintsWhatParsingSaysAndGoesOn) {
+  RecordingOutput out;
   model::State state;
+  state.Out = &out;
   std::vector<std::string> args = {"-env", "Embedded", "-port", "7"};
-  testing::internal::CaptureStdout();
   model::Config config = tool::parseArgs(state, args);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), warning("Embedded"));
+  EXPECT_EQ(out.out, warning("Embedded"));
+  EXPECT_EQ(out.err, "");
   EXPECT_EQ(describe(config), describe(port(7)));
 }
 
 TEST(ParseArgsDeathTest, EndsTheProcessWithTheStatus) {
+  io::Terminal terminal;  // the death test reads the real standard error
   model::State state;
+  state.Out = &terminal;
   std::vector<std::string> bad = {"-x"};
   EXPECT_EXIT(tool::parseArgs(state, bad), testing::ExitedWithCode(2), "^flag provided but not defined: -x\n$");
   std::vector<std::string> help = {"-h"};

@@ -10,15 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture.h"
+#include "support/recording_output.h"
 #include <unistd.h>
 
 #include "logs/log.h"
 #include "tool/user_io.h"
 
 namespace tool_test {
-
-using ::captureStdout;
 
 inline model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
 inline model::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
@@ -57,6 +55,9 @@ class ScriptedIO : public tool::UserIO {
     return {};
   }
   void TearDown() override { ++tearDowns; }
+  ports::Output& Out() override { return output; }
+
+  RecordingOutput output;  // what the run wrote to the terminal
 };
 
 // The log lines written while an instance lives.

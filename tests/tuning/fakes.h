@@ -12,6 +12,7 @@
 #include "errors/error.h"
 #include "logs/log.h"
 #include "model/shell_result.h"
+#include "support/recording_output.h"
 #include "tuning/shell_access.h"
 
 namespace tuning_test {
