@@ -20,41 +20,38 @@ constexpr std::string_view kLogsSeparator = "\n=================================
 
 }  // namespace
 
-TuneEventMenu::TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, text::CsvTable logs)
-    : Menu(arena, fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, text::CsvTable logs)
+    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
       chosenTuning(chosen),
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
 
-model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, model::TuneEvent* chosen) {
+StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen) {
   auto logs = operations::GetTuningEventLogs(state, *chosen);
   if (!logs) {
     logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}", chosen->ID,
                                     logs.error().Detailed()));
-    state.Out->Print("Failed to retrieve logs\n");
-    return list;
+    state.Out->Write(ports::Stream::Out, "Failed to retrieve logs\n");
+    return list.Self();
   }
 
-  Arena& arena = list->arena();
-  auto* screen = arena.Make<TuneEventMenu>(arena, chosen, list->chosenAsset, std::move(*logs));
-  auto view = [screen](model::State& s) { return screen->viewLogs(s); };
-  auto save = [screen](model::State& s) { return screen->saveLogs(s); };
+  auto screen = NewStage<TuneEventMenu>(chosen, list.chosenAsset, std::move(*logs));
+  screen->Keep(list.Self());
+  auto view = [s = screen.get()](model::State& st) { return s->viewLogs(st); };
+  auto save = [s = screen.get()](model::State& st) { return s->saveLogs(st); };
   // Logs can run to many rows, so the operator is told how many first; the
   // alternative offered is the export file rather than nothing.
-  auto* confirmView = NewYesOrNoMenu(
-      arena, GetOperationHandler(screen, view), GetOperationHandler(screen, save),
+  auto& confirmView = screen->Own(NewYesOrNoMenu(
+      GetOperationHandler(screen->Ref(), view), GetOperationHandler(screen->Ref(), save),
       fmt::format("\n[tarn-gate/tuning/view-logs/{}] The number of logs rows is: {}\nDo you still want to show on "
                   "screen? (y/n)",
-                  chosen->ID, screen->chosenTuningLogs.Rows()));
-  screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView));
-  screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen, save));
-  screen->AddOption("3", "set a decision", SimpleTransitHandler(newApplyDecision(arena, screen, chosen)));
-  screen->AddSave([list](model::State&, const std::string&) -> model::MenuStage* {
-    return NewYesOrNoMenu(
-        list->arena(), [list](model::State& s, const std::string& key) { return list->saveDecisions(s, key); },
-        SimpleTransitHandler(list), "Do you want to apply now? (y/n)");
-  });
-  screen->AddBack(list);
+                  chosen->ID, screen->chosenTuningLogs.Rows())));
+  screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
+  screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
+  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning().Home());
+  screen->AddOption("3", "set a decision", SimpleTransitHandler(decide.Ref()));
+  screen->AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->Ref()); });
+  screen->AddBack(list.Ref());
   return screen;
 }
 
@@ -63,7 +60,7 @@ errors::Status TuneEventMenu::viewLogs(model::State& state) {
   // requests, and their JSON text need not be held whole.
   auto written = writePrettyCSV(chosenTuningLogs, *state.Out);
   if (!written) {
-    state.Out->Print("failed to generate logs to view\n");
+    state.Out->Write(ports::Stream::Out, "failed to generate logs to view\n");
     state.Out->Write(ports::Stream::Out, kLogsSeparator);
     return errors::Fail(written.error());
   }
@@ -73,16 +70,6 @@ errors::Status TuneEventMenu::viewLogs(model::State& state) {
 
 errors::Status TuneEventMenu::saveLogs(model::State& state) {
   return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
-}
-
-errors::Result<std::string> prettyCSV(const text::CsvTable& logs) {
-  // The JSON writing itself cannot fail; running out of memory on a huge
-  // table is the one way it can, and that must not end the tool.
-  try {
-    return text::PrettyRows(logs);
-  } catch (const std::exception& e) {
-    return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
-  }
 }
 
 errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Output& out) {

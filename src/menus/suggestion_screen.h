@@ -6,6 +6,7 @@
 
 #include "errors/error.h"
 #include "menus/menu.h"
+#include "menus/tuning_screen.h"
 #include "model/tuning.h"
 #include "ports/output.h"
 #include "text/csv.h"
@@ -16,7 +17,7 @@ class TuningEvents;
 
 class TuneEventMenu : public Menu {
  public:
-  TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, text::CsvTable logs);
+  TuneEventMenu(RecordRef chosen, std::string asset, text::CsvTable logs);
 
   // Prints every logged request as a JSON object, then a separator line.
   errors::Status viewLogs(model::State& state);
@@ -24,20 +25,22 @@ class TuneEventMenu : public Menu {
   errors::Status saveLogs(model::State& state);
 
   // The record in the tuning screen's list, never a copy.
-  model::TuneEvent* chosenTuning;
+  RecordRef chosenTuning;
   std::string chosenAsset;
-  // Fetched once, when the screen was built; the first row names the columns.
+  // The suggestion's logs, fetched once when the screen was built; the first
+  // row names the columns. The screen owns them, so they are freed as soon as
+  // the operator leaves it.
   text::CsvTable chosenTuningLogs;
 };
 
-// The suggestion screen for chosen (a record of list's records), or list
-// itself when the logs cannot be fetched.
-model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, model::TuneEvent* chosen);
+// The suggestion screen for chosen (a record of list's records): a stage of
+// its own that keeps list alive; or list itself when the logs cannot be
+// fetched.
+StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen);
 
-// Every data row of logs as an indented JSON object keyed by the header row.
-errors::Result<std::string> prettyCSV(const text::CsvTable& logs);
-// The same text written to out piece by piece, for tables too large to hold
-// their JSON text whole.
+// Every data row of logs as an indented JSON object keyed by the header row,
+// written to out piece by piece, so that the text of a large table is never
+// held whole.
 errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Output& out);
 
 }  // namespace menus

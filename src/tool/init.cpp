@@ -58,7 +58,7 @@ model::EnvType App::detectEnv() {
 }
 
 errors::Status App::init(model::State& state, model::Config& config) {
-  currentMenu_ = menus::NewMainMenu(arena_);
+  currentMenu_ = menus::NewMainMenu();
   if (config.Env.Empty()) config.Env = detectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 

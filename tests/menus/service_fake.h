@@ -68,12 +68,11 @@ struct World {
     return out.TakeOut();
   }
 
-  menus::Arena arena;
   RecordingOutput out;
   NumberValidator validator;
   model::State state;
   FakeService* service = nullptr;
-  menus::Main* main = menus::NewMainMenu(arena);
+  std::shared_ptr<menus::Main> main = menus::NewMainMenu();
 };
 
 // One event mapping as the service writes it.

@@ -123,7 +123,7 @@ TEST(Init, EmbeddedCopiesTheHostAndLoadsTheAssets) {
   EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
   EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()), nullptr);
   EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()), nullptr);
-  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu()), nullptr);
+  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
 }
 
 TEST(Init, DockerCopiesTheTuningAddressAndUsesTheGivenAgent) {
@@ -192,7 +192,7 @@ TEST(Init, NothingDetectedFailsAfterTheMainMenuIsSet) {
   EXPECT_EQ(started.error().Plain(), "Failed to detect environment. Rerun the tool with -env flag");
   EXPECT_TRUE(w->config.Env.Empty());
   EXPECT_EQ(w->state.TuningCon, nullptr);
-  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu()), nullptr);
+  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
   EXPECT_EQ(w->script->commands, (std::vector<std::string>{kHelm, kDocker, kVeskctl}));
 }
 
