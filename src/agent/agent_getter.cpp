@@ -9,7 +9,7 @@
 namespace agent {
 
 errors::Result<std::vector<std::string>> Adapter::GetAssetIDs(model::State& state, model::Config& /*config*/) {
-  model::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
+  ports::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
   if (res.err) {
     printRulesFileFailure(*state.Out, res.errOut);
     return errors::Fail(*res.err);

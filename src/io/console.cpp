@@ -47,11 +47,11 @@ std::string Console::GetUserInput(std::string_view prompt) {
   return TrimSpace(*line);
 }
 
-model::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
+ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
 
-model::ShellResult Console::ShellCmdBackground(std::string_view command) {
+ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
   auto started = BackgroundCommand::Start(command);
-  if (!started) return model::ShellResult{started.error(), {}, {}};
+  if (!started) return ports::ShellResult{started.error(), {}, {}};
   std::shared_ptr<BackgroundCommand> cmd = *started;
   impl_->runningProcCancellation.emplace_back([weak = std::weak_ptr(cmd)] {
     if (auto c = weak.lock()) c->Cancel();

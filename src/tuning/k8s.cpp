@@ -22,11 +22,11 @@ constexpr std::string_view kNoError = "<nil>";
 
 std::string portProbeCommand(int64_t port) { return fmt::format("sudo lsof -i:{} -V", port); }
 
-bool portIsFree(const model::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
+bool portIsFree(const ports::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
 
 // A probe that failed for another reason than a free port (lsof missing,
 // sudo refusing): the operator sees it, the log keeps the details.
-void reportFailedProbe(ports::Output& out, int64_t port, const model::ShellResult& probe) {
+void reportFailedProbe(ports::Output& out, int64_t port, const ports::ShellResult& probe) {
   out.Print("got error: {} stdout: {} stderr: {}\n", probe.err->Plain(), probe.out, probe.errOut);
   logs::InfoLog.Print(fmt::format("Failed to get port details, port {}, err: {}", port, probe.err->Detailed()));
 }

@@ -26,7 +26,7 @@ const std::string kVeskctl = "veskctl -s | grep Running";
 
 struct DetectCase {
   std::string name;
-  model::ShellResult helm, docker, veskctl;
+  ports::ShellResult helm, docker, veskctl;
   std::string env;
   std::vector<std::string> commands;
 };

@@ -18,20 +18,20 @@
 
 namespace tool_test {
 
-inline model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-inline model::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
+inline ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
+inline ports::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
   return {errors::Error::Foreign(std::move(status)), "", std::move(errOut)};
 }
 
 class ScriptedIO : public tool::UserIO {
  public:
   std::deque<std::string> answers;
-  std::vector<std::pair<std::string, model::ShellResult>> rules;  // (part of the command, result)
+  std::vector<std::pair<std::string, ports::ShellResult>> rules;  // (part of the command, result)
   std::vector<std::string> prompts;
   std::vector<std::string> commands;
   int tearDowns = 0;
 
-  void on(std::string part, model::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
+  void on(std::string part, ports::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
 
   std::string GetUserInput(std::string_view prompt) override {
     prompts.emplace_back(prompt);
@@ -43,14 +43,14 @@ class ScriptedIO : public tool::UserIO {
     answers.pop_front();
     return answer;
   }
-  model::ShellResult ShellCmd(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override {
     commands.emplace_back(command);
     for (const auto& [part, result] : rules) {
       if (command.find(part) != std::string_view::npos) return result;
     }
     return failed("sh: 1: not scripted", "exit status 127");
   }
-  model::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::ShellResult ShellCmdBackground(std::string_view command) override {
     commands.emplace_back(command);
     return {};
   }
