@@ -54,7 +54,6 @@ class App {
   model::StagePtr currentMenu_;
   std::unique_ptr<UserIO> uio_;
   std::unique_ptr<model::AgentGetter> getter_;
-  std::string tuningHost_;  // kept for the record; nothing sets or reads it
 };
 
 // An App on the terminal and /bin/sh of this process.
