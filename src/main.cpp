@@ -1,11 +1,10 @@
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "logs/log.h"
 #include "tool/app.h"
@@ -15,10 +14,7 @@ namespace {
 // The log file stays open until the entry point returns, after the report of
 // a failed run.
 struct LogFileCloser {
-  ~LogFileCloser() {
-    std::fflush(stdout);
-    logs::CloseLogger();
-  }
+  ~LogFileCloser() { logs::CloseLogger(); }
 };
 
 }  // namespace
@@ -33,12 +29,19 @@ int main(int argc, char** argv) {
       if (null >= 0 && null != fd) ::close(null);  // only a lower free number could be taken
     }
   }
+  // Screens come and go with their buffers. Buffers of a megabyte and more
+  // get mappings of their own, so what a screen frees goes back to the system
+  // at once. Left to itself, glibc raises this threshold after the first large
+  // free and places the next buffers in the heap, where the holes they leave
+  // make the memory of a session grow with every suggestion opened.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   logs::InitLogger();
   LogFileCloser closeLog;
   std::vector<std::string> args(argv + 1, argv + argc);
   auto app = tool::NewApp();
   if (auto status = app->RunCommand(args)) return *status;
-  if (auto err = app->RunCLI(args)) fmt::print("Failed to run CLI:\n  {}\n", err->Plain());
+  if (auto err = app->RunCLI(args)) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
+  app->Out().Flush(ports::Stream::Out);
   // A failed run is reported, not signalled: the status stays 0.
   return 0;
 }

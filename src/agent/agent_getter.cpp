@@ -4,13 +4,14 @@
 
 #include "agent/rules_policy.h"
 #include "agent/rules_report.h"
+#include "model/state.h"
 
 namespace agent {
 
-errors::Result<std::vector<std::string>> Adapter::GetAssetIDs(model::State& /*state*/, model::Config& /*config*/) {
-  model::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
+errors::Result<std::vector<std::string>> Adapter::GetAssetIDs(model::State& state, model::Config& /*config*/) {
+  ports::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
   if (res.err) {
-    printRulesFileFailure(res.errOut);
+    printRulesFileFailure(*state.Out, res.errOut);
     return errors::Fail(*res.err);
   }
   return parseRules(res.out);
@@ -27,8 +28,8 @@ errors::Result<std::vector<std::string>> Adapter::parseRules(std::string_view ru
   return ids;
 }
 
-void printRulesFileFailure(std::string_view errOut) {
-  fmt::print("\nFailed to get rules file: {} {}\n", kRulesPolicyPath, errOut);
+void printRulesFileFailure(ports::Output& out, std::string_view errOut) {
+  out.Print("\nFailed to get rules file: {} {}\n", kRulesPolicyPath, errOut);
 }
 
 std::unique_ptr<Adapter> NewAdapter(IO& io) { return std::make_unique<Adapter>(io); }

@@ -19,7 +19,7 @@ errors::Result<std::vector<std::string>> DockerAdapter::GetAssetIDs(model::State
     // Kept even when empty: the next call then searches again.
     config.docker.AgentContainer = std::move(*container);
   }
-  model::ShellResult res = io_.ShellCmd(
+  ports::ShellResult res = io_.ShellCmd(
       fmt::format("docker exec {} cat {}", text::ShellWord(config.docker.AgentContainer), kRulesPolicyPath));
   if (res.err) {
     return errors::Fail(errors::Wrapf(res.err, "failed to get agent rules policy from agent. stderr: {}", res.errOut));
@@ -30,7 +30,7 @@ errors::Result<std::vector<std::string>> DockerAdapter::GetAssetIDs(model::State
 // The first column of every listed container that runs the agent image; empty
 // when none runs.
 errors::Result<std::string> DockerAdapter::getAgentContainer() {
-  model::ShellResult res = io_.ShellCmd(kFindAgentContainer);
+  ports::ShellResult res = io_.ShellCmd(kFindAgentContainer);
   if (res.err) return errors::Fail(errors::Wrapf(res.err, "failed to detect agent container. stderr: {}", res.errOut));
   return std::string(text::TrimSpace(res.out));
 }

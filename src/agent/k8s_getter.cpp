@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "agent/rules_report.h"
+#include "model/state.h"
 #include "text/shell_quote.h"
 
 namespace agent {
@@ -17,15 +18,15 @@ constexpr std::string_view kFindAgentPod =
 
 }  // namespace
 
-errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& /*state*/, model::Config& config) {
+errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& state, model::Config& config) {
   if (auto bound = initConf(config); !bound) return errors::Fail(bound.error());
 
   const model::K8SConfig& k8s = config.k8s;
   std::string nsPart = k8s.Namespace.empty() ? std::string() : "-n " + text::ShellWord(k8s.Namespace);
-  model::ShellResult res = io_.ShellCmd(
+  ports::ShellResult res = io_.ShellCmd(
       fmt::format("kubectl {} exec {} -- cat {}", nsPart, text::ShellWord(k8s.AgentPodName), kRulesPolicyPath));
   if (res.err) {
-    printRulesFileFailure(res.errOut);
+    printRulesFileFailure(*state.Out, res.errOut);
     return errors::Fail(*res.err);
   }
   return parseRules(res.out);
@@ -38,7 +39,7 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
   if (conf_ == nullptr) conf_ = &config.k8s;
 
   if (conf_->AgentPodName.empty()) {
-    model::ShellResult res = io_.ShellCmd(kFindAgentPod);
+    ports::ShellResult res = io_.ShellCmd(kFindAgentPod);
     if (res.err) {
       return errors::Fail(
           errors::Wrapf(res.err, "agent pod not found. err: {}, stderr: {}", res.err->Plain(), res.errOut));
@@ -47,7 +48,7 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
   }
 
   if (conf_->Namespace.empty()) {
-    model::ShellResult res = io_.ShellCmd("kubectl get pods -A | grep " + text::ShellWord(conf_->AgentPodName) +
+    ports::ShellResult res = io_.ShellCmd("kubectl get pods -A | grep " + text::ShellWord(conf_->AgentPodName) +
                                           " | awk '{printf \"%s\", $1}'");
     if (res.err) {
       return errors::Fail(errors::Wrapf(res.err, "namespace for pod: {} not found. err: {}, stderr: {}",

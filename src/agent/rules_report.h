@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "ports/output.h"
+
 namespace agent {
 
 // "\nFailed to get rules file: <path> <stderr>\n" on standard output.
-void printRulesFileFailure(std::string_view errOut);
+void printRulesFileFailure(ports::Output& out, std::string_view errOut);
 
 }  // namespace agent

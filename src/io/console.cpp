@@ -12,6 +12,7 @@
 #include "io/registry.h"
 #include "io/signal_relay.h"
 #include "io/spawn.h"
+#include "io/terminal.h"
 #include "io/wait_group.h"
 #include "logs/log.h"
 #include "text/ascii.h"
@@ -29,8 +30,11 @@ constexpr auto kSignalledEndPatience = std::chrono::seconds(5);
 }  // namespace
 
 struct Console::Impl {
-  explicit Impl(int inFd) : reader(inFd) {}
+  Impl(ports::Output& o, int inFd) : out(o), reader(inFd) {}
+  explicit Impl(int inFd) : ownTerminal(std::make_unique<Terminal>()), out(*ownTerminal), reader(inFd) {}
 
+  std::unique_ptr<Terminal> ownTerminal;  // only when no port was handed in
+  ports::Output& out;
   LineReader reader;
   // One cancel action for each background command, in the order of starting.
   std::vector<std::function<void()>> runningProcCancellation;
@@ -38,6 +42,8 @@ struct Console::Impl {
   // Live watchers; TearDown waits until it is zero.
   WaitGroup wg;
 };
+
+Console::Console(ports::Output& out, int in_fd) : impl_(std::make_unique<Impl>(out, in_fd)) { InstallFatalHook(); }
 
 Console::Console(int in_fd) : impl_(std::make_unique<Impl>(in_fd)) { InstallFatalHook(); }
 
@@ -48,9 +54,9 @@ Console::~Console() {
 
 std::string Console::GetUserInput(std::string_view prompt) {
   // The menu goes to standard output and must be on screen before the prompt.
-  std::fflush(stdout);
-  std::fwrite(prompt.data(), 1, prompt.size(), stderr);
-  std::fflush(stderr);
+  impl_->out.Flush(ports::Stream::Out);
+  impl_->out.Write(ports::Stream::Err, prompt);
+  impl_->out.Flush(ports::Stream::Err);
   auto line = impl_->reader.ReadLine();
   if (!line) {
     if (StopSignalSeen()) std::this_thread::sleep_for(kSignalledEndPatience);
@@ -59,11 +65,11 @@ std::string Console::GetUserInput(std::string_view prompt) {
   return std::string(text::TrimSpace(*line));
 }
 
-model::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
+ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
 
-model::ShellResult Console::ShellCmdBackground(std::string_view command) {
+ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
   auto started = BackgroundCommand::Start(command);
-  if (!started) return model::ShellResult{started.error(), {}, {}};
+  if (!started) return ports::ShellResult{started.error(), {}, {}};
   std::shared_ptr<BackgroundCommand> cmd = *started;
   impl_->runningProcCancellation.emplace_back([weak = std::weak_ptr(cmd)] {
     if (auto c = weak.lock()) c->Cancel();

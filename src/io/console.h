@@ -6,29 +6,33 @@
 #include <string>
 #include <string_view>
 
-#include "model/shell_result.h"
+#include "ports/output.h"
+#include "ports/shell_result.h"
 
 namespace io {
 
 class Console {
  public:
   // Reads answers from in_fd (standard input by default) through one buffer
-  // kept for the whole run, so answers typed ahead are not lost.
+  // kept for the whole run, so answers typed ahead are not lost; prompts go
+  // to out's standard error.
+  explicit Console(ports::Output& out, int in_fd = 0);
+  // The same over this process's own standard output and standard error.
   explicit Console(int in_fd = 0);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Writes the prompt to standard error and returns the next line, trimmed.
+  // Flushes standard output, writes the prompt to standard error and returns the next line, trimmed.
   // End of input is a fatal stop ("Can't read user answer EOF", status 1).
   std::string GetUserInput(std::string_view prompt);
   // Runs "/bin/sh -c command" to its end, stdin from /dev/null.
-  model::ShellResult ShellCmd(std::string_view command);
+  ports::ShellResult ShellCmd(std::string_view command);
   // Starts "/bin/sh -c command" as the leader of a new process group and
   // returns at once; SIGINT, SIGTERM, SIGHUP and SIGQUIT then stop it and end
   // the tool with status 1, and a guard process stops it should the tool end
   // without warning.
-  model::ShellResult ShellCmdBackground(std::string_view command);
+  ports::ShellResult ShellCmdBackground(std::string_view command);
   // Stops every background command and waits for their watchers.
   void TearDown();
 

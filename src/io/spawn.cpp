@@ -144,8 +144,8 @@ std::optional<errors::Error> ExitError(int waitStatus) {
   return errors::Error::Foreign(fmt::format("wait status {}", waitStatus));
 }
 
-model::ShellResult RunShell(std::string_view command) {
-  model::ShellResult result;
+ports::ShellResult RunShell(std::string_view command) {
+  ports::ShellResult result;
   auto child = SpawnShell(command, false);
   if (!child) {
     result.err = child.error();

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errors/error.h"
-#include "model/shell_result.h"
+#include "ports/shell_result.h"
 
 namespace io {
 
@@ -37,6 +37,6 @@ std::optional<errors::Error> ExitError(int waitStatus);
 std::string SignalName(int sig);
 
 // Runs the command to its end and returns what it wrote to each stream.
-model::ShellResult RunShell(std::string_view command);
+ports::ShellResult RunShell(std::string_view command);
 
 }  // namespace io

@@ -1,5 +1,8 @@
 #include "menus/decision_menu.h"
 
+#include <memory>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "menus/numbered_chooser.h"
@@ -7,34 +10,31 @@
 
 namespace menus {
 
-ApplyDecisionMenu::ApplyDecisionMenu(Arena& arena, model::TuneEvent* chosen, model::MenuStage* back)
-    : Menu(arena), chosenTuning(chosen), back(back) {}
+ApplyDecisionMenu::ApplyDecisionMenu(RecordRef chosen, StageRef back) : chosenTuning(chosen), back(std::move(back)) {}
 
-ApplyDecisionMenu* newApplyDecision(Arena& arena, model::MenuStage* back, model::TuneEvent* chosen) {
-  auto* menu = arena.Make<ApplyDecisionMenu>(arena, chosen, back);
+ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, StageRef home) {
+  auto& menu = screen.Own(std::make_unique<ApplyDecisionMenu>(chosen, screen.Ref()));
+  // The numbered selection screen, built as every other one is, with the
+  // suggestion shown on top.
   const std::vector<std::string> names(tuningDecisions.begin(), tuningDecisions.end());
-  // The numbered selection screen is built as every other one is; this menu
-  // takes over its prompt and entries and adds the suggestion on top.
-  const Menu* base = newSetObjMenu(
-      arena, back, names,
-      [menu](model::State& s, const std::string& key) { return menu->setTuningDecision(s, key); },
-      "[tarn-gate/tuning/apply/" + chosen->ID, "Decision");
-  menu->SetInputMsg(base->InputMsg());
-  for (const Option& entry : base->Opts()) menu->AddOption(entry.invoke, entry.name, entry.handle);
-  for (const Option& entry : base->Commands()) menu->AddCommand(entry.invoke, entry.name, entry.handle);
+  AddNumberedChoices(
+      menu, screen.Ref(), names,
+      [m = &menu](model::State& s, const std::string& key) { return m->setTuningDecision(s, key); },
+      "[tarn-gate/tuning/apply/" + chosen->ID, "Decision", std::move(home));
   return menu;
 }
 
 void ApplyDecisionMenu::Display(model::State& state) {
-  fmt::print("\n{}", chosenTuning->String());
+  state.Out->Write(ports::Stream::Out, "\n");
+  state.Out->Write(ports::Stream::Out, chosenTuning->String());
   Menu::Display(state);
 }
 
-model::MenuStage* ApplyDecisionMenu::setTuningDecision(model::State& state, const std::string& key) {
+StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, const std::string& key) {
   const int64_t number = state.InputValidator->GetIntValue(key);
-  if (number < 1 || static_cast<size_t>(number) > tuningDecisions.size()) return this;
+  if (number < 1 || static_cast<size_t>(number) > tuningDecisions.size()) return Self();
   chosenTuning->Decision = text::ToLower(tuningDecisions[static_cast<size_t>(number) - 1]);
-  return back;
+  return Alive(back);
 }
 
 }  // namespace menus

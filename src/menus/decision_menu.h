@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "menus/menu.h"
+#include "menus/tuning_screen.h"
 #include "model/reports.h"
 #include "model/tuning.h"
 
@@ -15,20 +16,22 @@ using model::tuningDecisions;
 
 class ApplyDecisionMenu : public Menu {
  public:
-  ApplyDecisionMenu(Arena& arena, model::TuneEvent* chosen, model::MenuStage* back);
+  ApplyDecisionMenu(RecordRef chosen, StageRef back);
 
   // The suggestion in full, with the decision it holds now, then the entries.
   void Display(model::State& state) override;
   // Stores the decision numbered key in the record and goes back. Nothing is
   // sent: the decision reaches the service with the list's Save.
-  model::MenuStage* setTuningDecision(model::State& state, const std::string& key);
+  StagePtr setTuningDecision(model::State& state, const std::string& key);
 
   // The record in the tuning screen's list, never a copy.
-  model::TuneEvent* chosenTuning;
+  RecordRef chosenTuning;
   // The suggestion screen that made this menu.
-  model::MenuStage* back;
+  StageRef back;
 };
 
-ApplyDecisionMenu* newApplyDecision(Arena& arena, model::MenuStage* back, model::TuneEvent* chosen);
+// The decision menu of chosen, owned by screen (the suggestion screen it goes
+// back to); "/" asks, then leads to home.
+ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, StageRef home);
 
 }  // namespace menus

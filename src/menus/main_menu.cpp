@@ -4,14 +4,14 @@
 
 namespace menus {
 
-Main::Main(Arena& arena) : Menu(arena, "[tarn-gate] choose option:") {}
+Main::Main() : Menu("[tarn-gate] choose option:") {}
 
-Main* NewMainMenu(Arena& arena) {
-  auto* main = arena.Make<Main>(arena);
-  main->AddOption("1", "View statistics", GetOperationHandler(main, Statistics));
+std::shared_ptr<Main> NewMainMenu() {
+  auto main = NewStage<Main>();
+  main->AddOption("1", "View statistics", GetOperationHandler(main->Ref(), Statistics));
   main->AddOption("2", "Manage tuning suggestions for learning",
-                  [main](model::State& state, const std::string& key) { return main->newTuningMenu(state, key); });
-  main->AddOption("3", "View tuning decisions", GetOperationHandler(main, ViewTuningDecisions));
+                  [m = main.get()](model::State& state, const std::string& key) { return m->newTuningMenu(state, key); });
+  main->AddOption("3", "View tuning decisions", GetOperationHandler(main->Ref(), ViewTuningDecisions));
   main->AddQuit();
   return main;
 }

@@ -1,6 +1,7 @@
 // The main menu, the first screen of every run.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "menus/menu.h"
@@ -9,13 +10,14 @@ namespace menus {
 
 class Main : public Menu {
  public:
-  explicit Main(Arena& arena);
-  // Entry 2: fetches the tuning suggestions and leads to the tuning screen, or
-  // reports why not and stays here.
-  model::MenuStage* newTuningMenu(model::State& state, const std::string& key);
+  Main();
+  // Entry 2: fetches the tuning suggestions and leads to a new tuning screen,
+  // or reports why not and stays here.
+  StagePtr newTuningMenu(model::State& state, const std::string& key);
 };
 
-// A new main menu: 1 statistics, 2 tuning suggestions, 3 decisions, Q quit.
-Main* NewMainMenu(Arena& arena);
+// A new main menu, a stage of its own: 1 statistics, 2 tuning suggestions,
+// 3 decisions, Q quit.
+std::shared_ptr<Main> NewMainMenu();
 
 }  // namespace menus

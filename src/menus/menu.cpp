@@ -1,10 +1,10 @@
 #include "menus/menu.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "menus/yes_or_no.h"
 #include "text/ascii.h"
 
 namespace menus {
@@ -23,11 +23,8 @@ class PlainView final : public model::MenuStage {
  public:
   explicit PlainView(Menu& menu) : menu_(menu) {}
   void Display(model::State& state) override { menu_.Menu::Display(state); }
-  model::MenuStage* Handle(model::State& state, const std::string& answer) override {
-    return menu_.Handle(state, answer);
-  }
+  StagePtr Handle(model::State& state, const std::string& answer) override { return menu_.Handle(state, answer); }
   std::string InputMsg() const override { return menu_.InputMsg(); }
-  std::string Name() const override { return menu_.Name(); }
 
  private:
   Menu& menu_;
@@ -35,22 +32,28 @@ class PlainView final : public model::MenuStage {
 
 }  // namespace
 
-Menu::Menu(Arena& arena, std::string inputMsg)
-    : arena_(arena), inputMsg_(std::move(inputMsg)), plain_(std::make_unique<PlainView>(*this)) {}
+StagePtr Alive(const StageRef& ref) {
+  StagePtr stage = ref.lock();
+  // Going on without it would end the run as if Quit had been chosen; a
+  // broken ownership stops here instead.
+  if (!stage) std::abort();
+  return stage;
+}
+
+Menu::Menu(std::string inputMsg) : inputMsg_(std::move(inputMsg)), plain_(std::make_unique<PlainView>(*this)) {}
 
 Menu::~Menu() = default;
 
-void Menu::Display(model::State&) {
-  fmt::print("\n");
-  for (const auto& entry : opts_) fmt::print("{}. {}\n", entry.invoke, entry.name);
-  fmt::print("\n");
+void Menu::Display(model::State& state) {
+  ports::Output& out = *state.Out;
+  out.Write(ports::Stream::Out, "\n");
+  for (const auto& entry : opts_) out.Print("{}. {}\n", entry.invoke, entry.name);
+  out.Write(ports::Stream::Out, "\n");
 }
 
-model::MenuStage* Menu::Handle(model::State& state, const std::string& answer) {
+StagePtr Menu::Handle(model::State& state, const std::string& answer) {
   auto outcome = HandleWithError(state, answer);
-  if (outcome.err && outcome.err->Plain().starts_with("invalid option")) {
-    fmt::print("This option is Invalid!\n");
-  }
+  if (outcome.invalidAnswer) state.Out->Write(ports::Stream::Out, "This option is Invalid!\n");
   return outcome.next;
 }
 
@@ -61,7 +64,7 @@ Menu::Outcome Menu::HandleWithError(model::State& state, const std::string& answ
   for (const auto& entry : commands_) {
     if (answer == entry.invoke) return select(state, entry);
   }
-  return {plain_.get(), errors::Errorf("invalid option: {}", answer)};
+  return {Plain(), errors::Errorf("invalid option: {}", answer), true};
 }
 
 Menu::Outcome Menu::select(model::State& state, const Option& entry) {
@@ -73,6 +76,19 @@ Menu::Outcome Menu::select(model::State& state, const Option& entry) {
   return {handle(state, key), std::nullopt};
 }
 
+StagePtr Menu::Self() const {
+  std::shared_ptr<const void> owner = owner_.lock();
+  if (!owner) std::abort();  // a screen used before it was given an owner, or after
+  return StagePtr(owner, const_cast<Menu*>(this));
+}
+
+StagePtr Menu::Plain() const { return StagePtr(Self(), plain_.get()); }
+
+void Menu::bindOwner(const std::weak_ptr<const void>& owner) {
+  owner_ = owner;
+  for (auto& screen : owned_) screen->bindOwner(owner);
+}
+
 void Menu::AddOption(std::string invoke, std::string name, HandlerFunc handle) {
   opts_.push_back({std::move(invoke), std::move(name), std::move(handle)});
 }
@@ -81,17 +97,9 @@ void Menu::AddCommand(std::string invoke, std::string name, HandlerFunc handle) 
   commands_.push_back({std::move(invoke), std::move(name), std::move(handle)});
 }
 
-void Menu::AddBack(model::MenuStage* back) {
+void Menu::AddBack(StageRef back) {
   AddOption("B", "Back", SimpleTransitHandler(back));
-  AddCommand("../", "", SimpleTransitHandler(back));
-}
-
-void Menu::AddBackWithWarning(model::MenuStage* back, model::MenuStage* current) {
-  auto* confirm = NewYesOrNoMenu(arena_, SimpleTransitHandler(back), SimpleTransitHandler(current),
-                                 std::string(kUnsavedWarning));
-  auto handler = SimpleTransitHandler(confirm);
-  AddOption("b", "Back", handler);
-  AddCommand("../", "", handler);
+  AddCommand("../", "", SimpleTransitHandler(std::move(back)));
 }
 
 void Menu::AddQuit() { AddOption("Q", "Quit", QuitStage()); }
@@ -101,20 +109,20 @@ void Menu::AddSave(HandlerFunc save) {
   AddCommand("", "Save", std::move(save));
 }
 
-void Menu::AddMainMenu(model::MenuStage* mainMenu) { AddCommand("/", "", SimpleTransitHandler(mainMenu)); }
+void Menu::AddMainMenu(StageRef mainMenu) { AddCommand("/", "", SimpleTransitHandler(std::move(mainMenu))); }
 
-HandlerFunc SimpleTransitHandler(model::MenuStage* next) {
-  return [next](model::State&, const std::string&) { return next; };
+HandlerFunc SimpleTransitHandler(StageRef next) {
+  return [next = std::move(next)](model::State&, const std::string&) { return Alive(next); };
 }
 
 HandlerFunc QuitStage() {
-  return [](model::State&, const std::string&) -> model::MenuStage* { return nullptr; };
+  return [](model::State&, const std::string&) -> StagePtr { return nullptr; };
 }
 
-HandlerFunc GetOperationHandler(model::MenuStage* stage, OperationHandlerFunc operation) {
-  return [stage, operation = std::move(operation)](model::State& state, const std::string&) {
-    if (auto done = operation(state); !done) fmt::print("{}\n", done.error().Plain());
-    return stage;
+HandlerFunc GetOperationHandler(StageRef stage, OperationHandlerFunc operation) {
+  return [stage = std::move(stage), operation = std::move(operation)](model::State& state, const std::string&) {
+    if (auto done = operation(state); !done) state.Out->Print("{}\n", done.error().Plain());
+    return Alive(stage);
   };
 }
 

@@ -1,20 +1,27 @@
 #include "menus/numbered_chooser.h"
 
+#include <memory>
+
 #include <fmt/format.h>
 
-#include "menus/main_menu.h"
 #include "menus/yes_or_no.h"
 
 namespace menus {
 
-Menu* newSetObjMenu(Arena& arena, model::MenuStage* back, const std::vector<std::string>& texts,
-                    HandlerFunc choose, std::string_view promptStart, std::string_view word) {
-  auto* menu = arena.Make<Menu>(arena, fmt::format("{}] Choose {}:", promptStart, word));
-  for (size_t i = 0; i < texts.size(); ++i) menu->AddOption(std::to_string(i + 1), texts[i], choose);
-  menu->AddBack(back);
-  auto* confirm = NewYesOrNoMenu(arena, SimpleTransitHandler(NewMainMenu(arena)), SimpleTransitHandler(back),
-                                 std::string(kUnsavedWarning));
-  menu->AddMainMenu(confirm);
+void AddNumberedChoices(Menu& menu, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
+                        std::string_view promptStart, std::string_view word, StageRef home) {
+  menu.SetInputMsg(fmt::format("{}] Choose {}:", promptStart, word));
+  for (size_t i = 0; i < texts.size(); ++i) menu.AddOption(std::to_string(i + 1), texts[i], choose);
+  menu.AddBack(back);
+  auto& confirm = menu.Own(NewYesOrNoMenu(SimpleTransitHandler(std::move(home)),
+                                          SimpleTransitHandler(std::move(back)), std::string(kUnsavedWarning)));
+  menu.AddMainMenu(confirm.Ref());
+}
+
+Menu& newSetObjMenu(Menu& owner, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
+                    std::string_view promptStart, std::string_view word, StageRef home) {
+  Menu& menu = owner.Own(std::make_unique<Menu>());
+  AddNumberedChoices(menu, std::move(back), texts, std::move(choose), promptStart, word, std::move(home));
   return menu;
 }
 

@@ -1,5 +1,5 @@
 // The numbered selection screen: one entry per text, numbered from 1, then
-// Back; the hidden "/" asks before it leaves for a new main menu.
+// Back; the hidden "/" asks before it leaves for the main menu.
 #pragma once
 
 #include <string>
@@ -10,10 +10,16 @@
 
 namespace menus {
 
-// The prompt is promptStart + "] Choose " + word + ":". Every numbered entry
-// has the handler choose, which receives the entry's number as its key. "/"
-// confirms first: yes goes to a main menu made now, no goes where Back goes.
-Menu* newSetObjMenu(Arena& arena, model::MenuStage* back, const std::vector<std::string>& texts,
-                    HandlerFunc choose, std::string_view promptStart, std::string_view word);
+// Makes menu (already owned) a numbered selection screen. The prompt is
+// promptStart + "] Choose " + word + ":". Every numbered entry has the
+// handler choose, which receives the entry's number as its key. "/" confirms
+// first, with a confirmation that menu owns: yes goes to home (the main menu
+// of the run, handed in), no goes where Back goes.
+void AddNumberedChoices(Menu& menu, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
+                        std::string_view promptStart, std::string_view word, StageRef home);
+
+// A new numbered selection screen owned by owner, the screen that leads to it.
+Menu& newSetObjMenu(Menu& owner, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
+                    std::string_view promptStart, std::string_view word, StageRef home);
 
 }  // namespace menus

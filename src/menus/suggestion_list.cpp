@@ -7,61 +7,84 @@
 #include "logs/log.h"
 #include "menus/numbered_chooser.h"
 #include "menus/suggestion_screen.h"
-#include "menus/tuning_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 
 namespace menus {
 
-TuningEvents::TuningEvents(Arena& arena, std::vector<model::TuneEvent>* events, std::string asset)
-    : Menu(arena, fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
-      tuningEvents(events),
-      chosenAsset(std::move(asset)) {}
+namespace {
 
-TuningEvents* newTuningEventsMenu(Arena& arena, model::MenuStage* back, std::vector<model::TuneEvent>* events,
-                                  std::string asset) {
-  auto* list = arena.Make<TuningEvents>(arena, events, std::move(asset));
+void addListEntries(TuningEvents& list) {
+  Tuning& tuning = list.tuning();
   // The selection numbers the whole list, so a key is always a position in
   // the shared records; its Back skips this list and returns where it would.
-  auto* select = newSetObjMenu(
-      arena, back, getTuningIDs(*events),
-      [list](model::State& s, const std::string& key) { return list->chooseTuningId(s, key); }, "[tarn-gate/tuning",
-      "Tuning ID");
-  list->AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select));
-  list->AddSave([list, back](model::State&, const std::string&) -> model::MenuStage* {
-    return NewYesOrNoMenu(
-        list->arena(), [list](model::State& s, const std::string& key) { return list->saveDecisions(s, key); },
-        SimpleTransitHandler(back), "Do you want to apply now? (y/n)");
-  });
-  list->AddBack(back);
+  Menu& select = newSetObjMenu(
+      list, tuning.Ref(), getTuningIDs(list.tuningEvents),
+      [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
+      "[tarn-gate/tuning", "Tuning ID", tuning.Home());
+  list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
+  list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
+  list.AddBack(tuning.Ref());
+}
+
+}  // namespace
+
+TuningEvents::TuningEvents(Tuning& tuning, std::string asset)
+    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+      tuningEvents(tuning.tuningEvents),
+      chosenAsset(std::move(asset)),
+      tuning_(tuning) {}
+
+TuningEvents& newAllAssetsMenu(Tuning& tuning) {
+  TuningEvents& list = tuning.Own(std::make_unique<TuningEvents>(tuning, std::string(kAllAssets)));
+  addListEntries(list);
   return list;
+}
+
+std::shared_ptr<TuningEvents> newTuningEventsMenu(Tuning& tuning, std::string asset) {
+  auto list = NewStage<TuningEvents>(tuning, std::move(asset));
+  list->Keep(tuning.Self());
+  addListEntries(*list);
+  return list;
+}
+
+StagePtr askToApply(TuningEvents& list, StageRef ifNo) {
+  auto question = ShareStage(NewYesOrNoMenu(
+      [l = &list](model::State& s, const std::string& key) { return l->saveDecisions(s, key); },
+      SimpleTransitHandler(std::move(ifNo)), "Do you want to apply now? (y/n)"));
+  question->Keep(list.Self());
+  return question;
 }
 
 void TuningEvents::Display(model::State& state) {
   logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", chosenAsset));
-  fmt::print("\nTuning Suggestions: {}\n", chosenAsset);
-  for (const model::TuneEvent& event : *tuningEvents) {
-    if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) fmt::print("==============\n{}", event.String());
+  ports::Output& out = *state.Out;
+  out.Print("\nTuning Suggestions: {}\n", chosenAsset);
+  for (const model::TuneEvent& event : tuningEvents) {
+    if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) {
+      out.Write(ports::Stream::Out, "==============\n");
+      out.Write(ports::Stream::Out, event.String());
+    }
   }
   Menu::Display(state);
 }
 
-model::MenuStage* TuningEvents::chooseTuningId(model::State& state, const std::string& key) {
+StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& key) {
   const int64_t number = state.InputValidator->GetIntValue(key);
-  if (number < 1 || static_cast<size_t>(number) > tuningEvents->size()) {
-    fmt::print("there is no matching tuning event for this id! Please try again\n");
-    return this;
+  if (number < 1 || static_cast<size_t>(number) > tuningEvents.size()) {
+    state.Out->Write(ports::Stream::Out, "there is no matching tuning event for this id! Please try again\n");
+    return Self();
   }
-  model::TuneEvent* chosen = &(*tuningEvents)[static_cast<size_t>(number) - 1];
+  const RecordRef chosen(tuningEvents, static_cast<size_t>(number) - 1);
   logs::InfoLog.Print(fmt::format("chosen tuningId to view logs: {}\n", chosen->Represent()));
-  return newTuningEventMenu(state, this, chosen);
+  return newTuningEventMenu(state, *this, chosen);
 }
 
-model::MenuStage* TuningEvents::saveDecisions(model::State& state, const std::string&) {
-  if (auto saved = operations::SetTuningDecision(state, *tuningEvents); !saved) {
-    fmt::print("Can't save decisions {}\n", saved.error().Plain());
+StagePtr TuningEvents::saveDecisions(model::State& state, const std::string&) {
+  if (auto saved = operations::SetTuningDecision(state, tuningEvents); !saved) {
+    state.Out->Print("Can't save decisions {}\n", saved.error().Plain());
   }
-  return this;
+  return Self();
 }
 
 }  // namespace menus

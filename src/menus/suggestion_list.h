@@ -2,10 +2,13 @@
 // to pick one of them, and the Save that sends the decisions made so far.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menus/menu.h"
+#include "menus/tuning_screen.h"
 #include "model/tuning.h"
 
 namespace menus {
@@ -15,27 +18,38 @@ inline constexpr std::string_view kAllAssets = "All Assets";
 
 class TuningEvents : public Menu {
  public:
-  TuningEvents(Arena& arena, std::vector<model::TuneEvent>* events, std::string asset);
+  TuningEvents(Tuning& tuning, std::string asset);
 
   // The title, the chosen asset's suggestions in full, then the entries.
   void Display(model::State& state) override;
 
   // The handler of the suggestion selection screen: the key is a position in
   // the whole list, whatever asset this list shows.
-  model::MenuStage* chooseTuningId(model::State& state, const std::string& key);
+  StagePtr chooseTuningId(model::State& state, const std::string& key);
   // Sends the decisions of the whole list and stays here; a failure is shown
   // as one line.
-  model::MenuStage* saveDecisions(model::State& state, const std::string& key);
+  StagePtr saveDecisions(model::State& state, const std::string& key);
+
+  // The tuning screen whose records this list shows; its Back leads there.
+  Tuning& tuning() const { return tuning_; }
 
   // The tuning screen's one set of records (every asset), never a copy.
-  std::vector<model::TuneEvent>* tuningEvents;
+  std::vector<model::TuneEvent>& tuningEvents;
   // An asset ID, or "All Assets".
   std::string chosenAsset;
+
+ private:
+  Tuning& tuning_;
 };
 
-// A new list over events (owned by the tuning screen) for asset; Back, and no
-// to the Save question, lead to back.
-TuningEvents* newTuningEventsMenu(Arena& arena, model::MenuStage* back, std::vector<model::TuneEvent>* events,
-                                  std::string asset);
+// The all-assets list of tuning, owned by it.
+TuningEvents& newAllAssetsMenu(Tuning& tuning);
+// A new list for asset over tuning's records: a stage of its own that keeps
+// tuning alive. Back, and no to the Save question, lead to tuning.
+std::shared_ptr<TuningEvents> newTuningEventsMenu(Tuning& tuning, std::string asset);
+
+// A new "Do you want to apply now? (y/n)": yes saves the decisions of list
+// and stays on list, no leads to ifNo. It keeps list alive while it is asked.
+StagePtr askToApply(TuningEvents& list, StageRef ifNo);
 
 }  // namespace menus

@@ -2,13 +2,14 @@
 // exported), its decision, and the Save of the list it was chosen from.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "errors/error.h"
 #include "menus/menu.h"
+#include "menus/tuning_screen.h"
 #include "model/tuning.h"
 #include "operations/spooled_logs.h"
+#include "ports/output.h"
 #include "text/csv.h"
 
 namespace menus {
@@ -17,7 +18,7 @@ class TuningEvents;
 
 class TuneEventMenu : public Menu {
  public:
-  TuneEventMenu(Arena& arena, model::TuneEvent* chosen, std::string asset, operations::SpooledLogs logs);
+  TuneEventMenu(RecordRef chosen, std::string asset, operations::SpooledLogs logs);
 
   // Prints every logged request as a JSON object, then a separator line.
   errors::Status viewLogs(model::State& state);
@@ -25,20 +26,22 @@ class TuneEventMenu : public Menu {
   errors::Status saveLogs(model::State& state);
 
   // The record in the tuning screen's list, never a copy.
-  model::TuneEvent* chosenTuning;
+  RecordRef chosenTuning;
   std::string chosenAsset;
-  // Fetched once, when the screen was built; the first row names the columns.
-  // Kept in a temporary file that goes away with the screen.
+  // The suggestion's logs, fetched once when the screen was built; the first
+  // row names the columns. Kept in a temporary file that the screen owns, so
+  // it goes away as soon as the operator leaves the screen.
   operations::SpooledLogs chosenTuningLogs;
 };
 
-// The suggestion screen for chosen (a record of list's records), or list
-// itself when the logs cannot be fetched.
-model::MenuStage* newTuningEventMenu(model::State& state, TuningEvents* list, model::TuneEvent* chosen);
+// The suggestion screen for chosen (a record of list's records): a stage of
+// its own that keeps list alive; or list itself when the logs cannot be
+// fetched.
+StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen);
 
 // Every data row of logs as an indented JSON object keyed by the header row,
 // written to out piece by piece: the logs can be too large to hold their JSON
 // text, or themselves, whole.
-errors::Status writePrettyCSV(const operations::SpooledLogs& logs, std::FILE* out);
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Output& out);
 
 }  // namespace menus

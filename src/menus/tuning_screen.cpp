@@ -3,20 +3,42 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "menus/numbered_chooser.h"
 #include "menus/suggestion_list.h"
+#include "menus/yes_or_no.h"
 
 namespace menus {
 
-Tuning::Tuning(Arena& arena, std::vector<model::TuneEvent> events)
-    : Menu(arena, "[tarn-gate/tuning] Choose option:"), tuningEvents(std::move(events)) {}
+Tuning::Tuning(std::vector<model::TuneEvent> events, StageRef home)
+    : Menu("[tarn-gate/tuning] Choose option:"), tuningEvents(std::move(events)), home_(std::move(home)) {}
 
-model::MenuStage* Tuning::chooseAsset(model::State& state, const std::string& key) {
+std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEvent> events) {
+  auto tuning = NewStage<Tuning>(std::move(events), home);
+  tuning->Keep(home);
+  // One all-assets list for the life of this tuning screen: entry 1 always
+  // returns to it as it was left.
+  TuningEvents& allAssets = newAllAssetsMenu(*tuning);
+  tuning->AddOption("1", fmt::format("Show tuning suggestions ({}) for all assets", tuning->tuningEvents.size()),
+                    SimpleTransitHandler(allAssets.Ref()));
+  // Leaving the asset selection goes straight to the main menu, not back here.
+  Menu& assets = newSetObjMenu(
+      *tuning, home, getTuningAssets(tuning->tuningEvents),
+      [t = tuning.get()](model::State& s, const std::string& key) { return t->chooseAsset(s, key); },
+      "[tarn-gate/tuning/asset", "option", home);
+  tuning->AddOption("2", "Choose asset to view", SimpleTransitHandler(assets.Ref()));
+  AddBackWithWarning(*tuning, home);
+  return tuning;
+}
+
+StagePtr Tuning::chooseAsset(model::State& state, const std::string& key) {
   const std::vector<std::string> assets = getTuningAssets(tuningEvents);
   const int64_t number = state.InputValidator->GetIntValue(key);
   // The selection screen only hands over its own numbers; anything else
   // leaves the operator on this screen rather than reading past the list.
-  if (number < 1 || static_cast<size_t>(number) > assets.size()) return this;
-  return newTuningEventsMenu(arena(), this, &tuningEvents, assets[static_cast<size_t>(number) - 1]);
+  if (number < 1 || static_cast<size_t>(number) > assets.size()) return Self();
+  return newTuningEventsMenu(*this, assets[static_cast<size_t>(number) - 1]);
 }
 
 std::vector<std::string> getTuningAssets(const std::vector<model::TuneEvent>& events) {

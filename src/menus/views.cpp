@@ -21,11 +21,11 @@ errors::Status Statistics(model::State& state) {
   if (stats->empty()) {
     return errors::Fail(errors::Errorf("cannot get statistics, {}", "there is no statistics data"));
   }
-  fmt::print("\n Statistics\n");
+  state.Out->Print("\n Statistics\n");
   for (model::Statistics& record : *stats) {
-    fmt::print("{}", kRecordSeparator);
+    state.Out->Print("{}", kRecordSeparator);
     record.Status = model::ShownLearningStatus(record.Status);
-    fmt::print("{}", record.String());
+    state.Out->Print("{}", record.String());
   }
   return {};
 }
@@ -35,8 +35,8 @@ errors::Status ViewTuningDecisions(model::State& state) {
   auto events = operations::GetTuningEventsDecided(state);
   if (!events) return errors::Fail(errors::Errorf("cannot get tuning, {}", events.error().Detailed()));
   if (events->empty()) return errors::Fail(errors::New("there are no tuning events decided"));
-  fmt::print("\nLearning Events Decided\n");
-  for (const model::TuneEvent& event : *events) fmt::print("{}{}", kRecordSeparator, event.String());
+  state.Out->Print("\nLearning Events Decided\n");
+  for (const model::TuneEvent& event : *events) state.Out->Print("{}{}", kRecordSeparator, event.String());
   return {};
 }
 

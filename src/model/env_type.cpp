@@ -23,12 +23,4 @@ std::optional<std::string> EnvTypeWarning(std::string_view text) {
   return fmt::format(kUnknownEnvType, text);
 }
 
-EnvType ConvertEnvType(std::string_view text) {
-  if (auto warning = EnvTypeWarning(text)) {
-    fmt::print("{}", *warning);
-    return EnvType();
-  }
-  return EnvType(std::string(text));
-}
-
 }  // namespace model

@@ -25,13 +25,9 @@ inline const EnvType kK8s{"k8s"};
 inline const EnvType kDocker{"docker"};
 inline const EnvType kEmbedded{"embedded"};
 
-// Turns the -env option's text into a kind; an unknown text is reported on
-// standard output and gives the empty kind, so detection decides.
-EnvType ConvertEnvType(std::string_view text);
-
-// The line ConvertEnvType prints for a text it does not know, or nothing for
-// "", "k8s", "docker" and "embedded"; for callers that collect output instead
-// of printing it.
+// The warning line for an -env text that names no kind, or nothing for "",
+// "k8s", "docker" and "embedded". The command line then leaves the kind
+// empty, so detection decides.
 std::optional<std::string> EnvTypeWarning(std::string_view text);
 
 }  // namespace model

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +14,19 @@ namespace model {
 
 struct State;
 struct Config;
+class MenuStage;
 
-// One interactive screen driven by the stage loop. Stages are owned by the
-// run's arena; a stage refers to others by plain pointers. nullptr ends the run.
+// A stage as the stage loop holds it: holding it keeps the stage alive (see
+// menus/menu.h for who else keeps which screen). Empty ends the run.
+using StagePtr = std::shared_ptr<MenuStage>;
+
+// One interactive screen driven by the stage loop.
 class MenuStage {
  public:
   virtual ~MenuStage() = default;
   virtual void Display(State& state) = 0;
-  virtual MenuStage* Handle(State& state, const std::string& answer) = 0;
+  virtual StagePtr Handle(State& state, const std::string& answer) = 0;
   virtual std::string InputMsg() const = 0;
-  virtual std::string Name() const = 0;
 };
 
 // Parsing of numbers typed by the operator.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,30 +9,26 @@
 #include <vector>
 
 #include "model/interfaces.h"
+#include "ports/output.h"
 
 namespace model {
 
-struct Flags {
-  bool ConfigFlag = false;
-  bool CloudDestination = false;
-};
-
 struct TuningConfig {
-  std::string TenantId;
-  int64_t PortKubectl = 0;
+  // The protected assets, read once from the agent's rules policy at start.
   std::vector<std::string> AssetsIds;
 };
 
 using Clock = std::chrono::steady_clock;
 
 struct State {
+  // The terminal: every screen, report and message of the run is written
+  // here. Set by start-up before anything runs; tests hand in a recorder.
+  ports::Output* Out = nullptr;
   Validator* InputValidator = nullptr;
   bool AgentIsRunning = false;
   std::unique_ptr<TuningSvcConn> TuningCon;
   // When processing was last triggered; empty means never.
   std::optional<Clock::time_point> LastTuningTrigger;
-  bool TuningPortIsOpen = false;
-  Flags flags;
   TuningConfig tuningConfig;
   // The monotonic clock; tests put a clock of their own here.
   std::function<Clock::time_point()> Now = [] { return Clock::now(); };

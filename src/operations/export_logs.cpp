@@ -8,7 +8,8 @@
 
 namespace operations {
 
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const SpooledLogs& tuningLogs) {
+errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, const std::string& id,
+                                    const SpooledLogs& tuningLogs) {
   const std::string csvName = std::string(dir) + "/viewLogs-" + id + ".csv";
   // The ID comes from the service; it must name one file inside the log
   // directory, never a path elsewhere or a name the system would cut short.
@@ -32,13 +33,13 @@ errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id
   }
   if (auto st = file.Close(); !st) return st;
 
-  fmt::print("Logs saved to: {}\n", csvName);
-  fmt::print("\n===================================\n");
+  out.Print("Logs saved to: {}\n", csvName);
+  out.Write(ports::Stream::Out, "\n===================================\n");
   return {};
 }
 
-errors::Status SaveTuningEventLogs(const std::string& id, const SpooledLogs& tuningLogs) {
-  return SaveTuningEventLogsTo(logs::kLogDirectory, id, tuningLogs);
+errors::Status SaveTuningEventLogs(ports::Output& out, const std::string& id, const SpooledLogs& tuningLogs) {
+  return SaveTuningEventLogsTo(out, logs::kLogDirectory, id, tuningLogs);
 }
 
 }  // namespace operations

@@ -10,6 +10,7 @@
 #include "model/state.h"
 #include "model/tuning.h"
 #include "model/wire.h"
+#include "ports/output.h"
 #include "text/csv.h"
 #include "operations/spooled_logs.h"
 
@@ -64,12 +65,13 @@ std::map<std::string, std::vector<model::TuningDecision>> GroupDecisions(
 // One POST of one asset's decisions; the caller has connected.
 errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
                                   const std::vector<model::TuningDecision>& decisions);
-// Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where.
+// Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where on out.
 // The file is written whole under a temporary name and then renamed over an
 // earlier export, which a failure leaves as it was; a target that is not a
 // regular file (a link, a FIFO) is refused.
-errors::Status SaveTuningEventLogs(const std::string& id, const SpooledLogs& tuningLogs);
+errors::Status SaveTuningEventLogs(ports::Output& out, const std::string& id, const SpooledLogs& tuningLogs);
 // The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.
-errors::Status SaveTuningEventLogsTo(std::string_view dir, const std::string& id, const SpooledLogs& tuningLogs);
+errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, const std::string& id,
+                                    const SpooledLogs& tuningLogs);
 
 }  // namespace operations

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,9 @@
 namespace operations {
 
 errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state) {
-  fmt::print("Getting statistics...\n");
+  state.Out->Write(ports::Stream::Out, "Getting statistics...\n");
   // The fetch may wait on the service; the operator should see why.
-  std::fflush(stdout);
+  state.Out->Flush(ports::Stream::Out);
   auto fetched = FetchStatistics(state, state.tuningConfig.AssetsIds);
   if (!fetched) return errors::Fail(fetched.error());
   return std::move(fetched->records);

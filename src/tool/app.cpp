@@ -16,7 +16,7 @@ class ExitAction {
  public:
   explicit ExitAction(UserIO& uio) : uio_(uio) {}
   ~ExitAction() {
-    fmt::print("Exiting tool\n");
+    uio_.Out().Write(ports::Stream::Out, "Exiting tool\n");
     uio_.TearDown();
   }
   ExitAction(const ExitAction&) = delete;
@@ -39,10 +39,11 @@ std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   // tuning connection that the State owns refers to the Config's K8SConfig.
   model::Config config = model::NewConfig();
   model::State state;
+  state.Out = &uio_->Out();
   state.InputValidator = &validator;
   config = parseArgs(state, args);
 
-  fmt::print("Welcome to tarn-gate tuning tool!\n");
+  state.Out->Write(ports::Stream::Out, "Welcome to tarn-gate tuning tool!\n");
   auto started = init(state, config);
   state.AgentIsRunning = started.has_value();
   if (!started) return startFailure(config, started.error());

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "errors/error.h"
-#include "menus/arena.h"
 #include "model/config.h"
 #include "model/env_type.h"
 #include "model/interfaces.h"
@@ -53,19 +52,18 @@ class App {
   bool isDockerEnv();
   bool isEmbeddedEnv();
 
-  model::MenuStage* currentMenu() const { return currentMenu_; }
-  void setCurrentMenu(model::MenuStage* stage) { currentMenu_ = stage; }
+  const model::StagePtr& currentMenu() const { return currentMenu_; }
+  void setCurrentMenu(model::StagePtr stage) { currentMenu_ = std::move(stage); }
   model::AgentGetter* getter() const { return getter_.get(); }
-  menus::Arena& arena() { return arena_; }
+  // The run's output port, for the report of a failed run.
+  ports::Output& Out() { return uio_->Out(); }
 
  private:
-  // Owns every screen of the run; declared first so that it goes last.
-  menus::Arena arena_;
-  model::MenuStage* currentMenu_ = nullptr;
+  // The current stage, the one thing that keeps the screens of the run alive
+  // (with what each screen keeps in turn).
+  model::StagePtr currentMenu_;
   std::unique_ptr<UserIO> uio_;
   std::unique_ptr<model::AgentGetter> getter_;
-  std::string tuningHost_;  // kept for the record; nothing sets or reads it
-
   // Why the start failed, as the operator is told: the connection failure
   // for a known environment, the detection failure otherwise.
   static errors::Error startFailure(const model::Config& config, const errors::Error& cause);

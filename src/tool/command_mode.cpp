@@ -104,6 +104,9 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     // The Config outlives the State, whose Kubernetes connection refers to it.
     model::Config config = global.config;
     model::State state;
+    // What the lower rooms tell the operator goes, like every diagnostic of
+    // a command, to standard error: standard output carries the report alone.
+    state.Out = &uio_->Out();
     state.InputValidator = &validator;
     auto wired = wire(state, config);
     state.AgentIsRunning = wired.has_value();

@@ -1,4 +1,5 @@
 #include "io/console.h"
+#include "io/terminal.h"
 #include "tool/user_io.h"
 
 namespace tool {
@@ -10,14 +11,17 @@ namespace {
 class ConsoleIO final : public UserIO {
  public:
   std::string GetUserInput(std::string_view prompt) override { return console_.GetUserInput(prompt); }
-  model::ShellResult ShellCmd(std::string_view command) override { return console_.ShellCmd(command); }
-  model::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override { return console_.ShellCmd(command); }
+  ports::ShellResult ShellCmdBackground(std::string_view command) override {
     return console_.ShellCmdBackground(command);
   }
   void TearDown() override { console_.TearDown(); }
+  ports::Output& Out() override { return terminal_; }
 
  private:
-  io::Console console_;
+  // The one output port of the run, made here at start-up.
+  io::Terminal terminal_;
+  io::Console console_{terminal_};
 };
 
 }  // namespace

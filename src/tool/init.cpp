@@ -58,7 +58,7 @@ model::EnvType App::detectEnv() {
 }
 
 errors::Status App::init(model::State& state, model::Config& config) {
-  currentMenu_ = menus::NewMainMenu(arena_);
+  currentMenu_ = menus::NewMainMenu();
   return wire(state, config);
 }
 
@@ -70,7 +70,7 @@ errors::Status App::wire(model::State& state, model::Config& config) {
   // the getter finds the agent's namespace, the connection looks there for the
   // tuning pod. Docker and embedded connections copy their host now.
   if (config.Env == model::kK8s) {
-    state.TuningCon = tuning::NewK8SAdapter(config.k8s, *uio_);
+    state.TuningCon = tuning::NewK8SAdapter(config.k8s, *uio_, uio_->Out());
     getter_ = agent::NewK8SAdapter(*uio_);
   } else if (config.Env == model::kDocker) {
     state.TuningCon = tuning::NewDockerAdapter(config.docker, *uio_);

@@ -153,15 +153,16 @@ ParseOutcome parseFlags(std::span<const std::string> args) {
   return outcome;
 }
 
-model::Config parseArgs(model::State& /*state*/, std::span<const std::string> args) {
+model::Config parseArgs(model::State& state, std::span<const std::string> args) {
   ParseOutcome outcome = parseFlags(args);
+  ports::Output& out = *state.Out;
   if (!outcome.err.empty()) {
-    fmt::print(stderr, "{}", outcome.err);
-    std::fflush(stderr);
+    out.Write(ports::Stream::Err, outcome.err);
+    out.Flush(ports::Stream::Err);
   }
-  if (!outcome.out.empty()) fmt::print("{}", outcome.out);
+  if (!outcome.out.empty()) out.Write(ports::Stream::Out, outcome.out);
   if (outcome.exitStatus) {
-    std::fflush(stdout);
+    out.Flush(ports::Stream::Out);
     std::exit(*outcome.exitStatus);
   }
   return outcome.config;

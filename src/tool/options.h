@@ -32,8 +32,8 @@ struct ParseOutcome {
 // ends the process; the caller acts on the outcome.
 ParseOutcome parseFlags(std::span<const std::string> args);
 
-// parseFlags, then prints the outcome and ends the process when it says so.
-// The state is not consulted.
+// parseFlags, then prints the outcome through the state's output port and
+// ends the process when it says so.
 model::Config parseArgs(model::State& state, std::span<const std::string> args);
 
 }  // namespace tool

@@ -22,21 +22,22 @@ constexpr std::string_view kNoError = "<nil>";
 
 std::string portProbeCommand(int64_t port) { return fmt::format("sudo lsof -i:{} -V", port); }
 
-bool portIsFree(const model::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
+bool portIsFree(const ports::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
 
 // A probe that failed for another reason than a free port (lsof missing,
 // sudo refusing): the operator sees it, the log keeps the details.
-void reportFailedProbe(int64_t port, const model::ShellResult& probe) {
-  fmt::print("got error: {} stdout: {} stderr: {}\n", probe.err->Plain(), probe.out, probe.errOut);
+void reportFailedProbe(ports::Output& out, int64_t port, const ports::ShellResult& probe) {
+  out.Print("got error: {} stdout: {} stderr: {}\n", probe.err->Plain(), probe.out, probe.errOut);
   logs::InfoLog.Print(fmt::format("Failed to get port details, port {}, err: {}", port, probe.err->Detailed()));
 }
 
 }  // namespace
 
-K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io)
+K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out)
     : Adapter(""),
       sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
       IO_(io),
+      out_(out),
       config_(config) {}
 
 errors::Status K8SAdapter::Init() {
@@ -97,7 +98,7 @@ errors::Result<int64_t> K8SAdapter::getValidPort() {
       return config_.Port;
     }
     if (probe.err) {
-      reportFailedProbe(config_.Port, probe);
+      reportFailedProbe(out_, config_.Port, probe);
     } else {
       logs::InfoLog.Print("");
     }
@@ -110,7 +111,7 @@ errors::Result<int64_t> K8SAdapter::getValidPort() {
       config_.Port = port;
       return port;
     }
-    if (probe.err) reportFailedProbe(port, probe);
+    if (probe.err) reportFailedProbe(out_, port, probe);
   }
   return errors::Fail(errors::New("cannot find free port to use in given range"));
 }
@@ -144,14 +145,14 @@ errors::Status K8SAdapter::validatePortForwarding(int64_t port) {
     probe = IO_.ShellCmd(portProbeCommand(port));
   }
 
-  fmt::print("wait for port forwarding timeout. last error: {} stdout: {} stderr: {}\n",
+  out_.Print("wait for port forwarding timeout. last error: {} stdout: {} stderr: {}\n",
              probe.err ? probe.err->Plain() : std::string(kNoError), probe.out, probe.errOut);
   if (probe.err) return errors::Fail(*probe.err);
   return errors::Fail(errors::Errorf("port forwarding is not listening on port {}", port));
 }
 
-std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io) {
-  return std::make_unique<K8SAdapter>(config, io);
+std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out) {
+  return std::make_unique<K8SAdapter>(config, io, out);
 }
 
 }  // namespace tuning

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/config.h"
+#include "ports/output.h"
 #include "tuning/adapter.h"
 #include "tuning/shell_access.h"
 
@@ -19,7 +20,9 @@ inline constexpr int64_t PortForwardingLowerLimit = 9991;
 
 class K8SAdapter : public Adapter {
  public:
-  K8SAdapter(model::K8SConfig& config, IO& io);
+  // out receives the lines that tell the operator why the forwarding could
+  // not be checked.
+  K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out);
   errors::Status Init() override;
   bool IsConnected() override;
 
@@ -34,9 +37,10 @@ class K8SAdapter : public Adapter {
 
  private:
   IO& IO_;
+  ports::Output& out_;
   model::K8SConfig& config_;
 };
 
-std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io);
+std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out);
 
 }  // namespace tuning

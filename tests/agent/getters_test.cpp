@@ -2,7 +2,6 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -12,7 +11,7 @@
 #include "agent/docker_getter.h"
 #include "agent/k8s_getter.h"
 #include "model/state.h"
-#include "support/capture.h"
+#include "support/recording_output.h"
 
 namespace {
 
@@ -20,22 +19,22 @@ namespace {
 class RecordingShell : public agent::IO {
  public:
   std::vector<std::string> commands;
-  std::deque<model::ShellResult> replies;
+  std::deque<ports::ShellResult> replies;
 
-  model::ShellResult ShellCmd(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override {
     commands.emplace_back(command);
     if (replies.empty()) {
       ADD_FAILURE() << "unexpected command: " << command;
       return {errors::Error::Foreign("unexpected"), "", ""};
     }
-    model::ShellResult r = replies.front();
+    ports::ShellResult r = replies.front();
     replies.pop_front();
     return r;
   }
 };
 
-model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-model::ShellResult failed(std::string errOut) {
+ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
+ports::ShellResult failed(std::string errOut) {
   return {errors::Error::Foreign("exit status 1"), "", std::move(errOut)};
 }
 
@@ -76,7 +75,7 @@ struct Case {
   std::string name;
   Env env;
   model::Config config;
-  std::vector<model::ShellResult> replies;
+  std::vector<ports::ShellResult> replies;
   std::vector<std::string> commands;
   std::optional<std::vector<std::string>> ids;  // none: fails with errorText
   std::string errorText;
@@ -170,12 +169,13 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
     RecordingShell shell;
     shell.replies.assign(c.replies.begin(), c.replies.end());
     auto getter = makeGetter(c.env, shell);
+    RecordingOutput out;
     model::State state;
+    state.Out = &out;
     model::Config config = c.config;
 
-    test_support::StdoutCapture capture;
     auto got = getter->GetAssetIDs(state, config);
-    const std::string printed = capture.Text();
+    const std::string printed = out.out;
 
     EXPECT_EQ(shell.commands, c.commands);
     EXPECT_TRUE(shell.replies.empty()) << "unused replies: " << shell.replies.size();

@@ -11,7 +11,7 @@ namespace {
 
 class NoShell : public agent::IO {
  public:
-  model::ShellResult ShellCmd(std::string_view) override { return {}; }
+  ports::ShellResult ShellCmd(std::string_view) override { return {}; }
 };
 
 using Ids = std::vector<std::string>;

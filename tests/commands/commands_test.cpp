@@ -143,7 +143,7 @@ TEST_F(Commands, LogsInEveryFormAndToAFile) {
   // CSV as the export writes it, to standard output or to a file.
   auto spooled = operations::SpoolLogsText(kLogs);
   ASSERT_TRUE(spooled) << spooled.error().Plain();
-  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "e3", *spooled));
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "e3", *spooled));
   const std::string exported = ops_test::ReadFile(dir / "viewLogs-e3.csv");
   EXPECT_EQ(Run({"logs", "-asset=a/2", "e3", "-o=csv"}), 0);
   EXPECT_EQ(out.text, exported);

@@ -9,6 +9,7 @@
 
 #include "io/console.h"
 #include "logs/write_all.h"
+#include "support/recording_output.h"
 
 namespace {
 
@@ -54,6 +55,23 @@ TEST(GetUserInput, PromptGoesToStandardErrorUnchanged) {
   ::close(in);
   EXPECT_EQ(answer, "1");
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "Choose an option: ");
+}
+
+// The screen is pushed out before the prompt, and the prompt right after it,
+// so the operator sees both before the tool waits.
+TEST(GetUserInput, PromptGoesThroughTheOutputPortAfterTheScreen) {
+  RecordingOutput out;
+  int in = pipeWith("1\n");
+  ASSERT_GE(in, 0);
+  {
+    io::Console console(out, in);
+    EXPECT_EQ(console.GetUserInput("> "), "1");
+  }
+  ::close(in);
+  using ports::Stream;
+  const std::string flush(RecordingOutput::kFlush);
+  EXPECT_EQ(out.events, (std::vector<std::pair<Stream, std::string>>{
+                            {Stream::Out, flush}, {Stream::Err, "> "}, {Stream::Err, flush}}));
 }
 
 class GetUserInputDeath : public testing::Test {

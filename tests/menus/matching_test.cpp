@@ -18,7 +18,6 @@ enum class Next {
   Plain,     // the plain form of that screen
   Parent,    // the stage Back leads to
   MainMenu,  // the very main menu of the table
-  NewMain,   // a main menu other than that one
   Warning,   // a confirmation asking about unsaved changes
   Recorded,  // a recording handler ran
 };
@@ -101,11 +100,11 @@ const std::vector<Case> kCases = {
     {Screen::Numbered, {"Back"}, Next::Parent, {}, ""},
     {Screen::Numbered, {"back"}, Next::Parent, {}, ""},
     {Screen::Numbered, {"../"}, Next::Parent, {}, ""},
-    // "/" asks first; yes leads to a main menu of its own, no where Back leads.
+    // "/" asks first; yes leads to the main menu it was given, no where Back leads.
     {Screen::Numbered, {"/"}, Next::Warning, {}, ""},
-    {Screen::Numbered, {"/", "y"}, Next::NewMain, {}, ""},
+    {Screen::Numbered, {"/", "y"}, Next::MainMenu, {}, ""},
     {Screen::Numbered, {"/", "n"}, Next::Parent, {}, ""},
-    {Screen::Numbered, {"/", "x", "yes"}, Next::NewMain, {}, kInvalid},
+    {Screen::Numbered, {"/", "x", "yes"}, Next::MainMenu, {}, kInvalid},
 
     // Confirmations take Y, y, Yes, yes and N, n, No, no.
     {Screen::Confirm, {"Y"}, Next::Recorded, {"yes:Y"}, ""},
@@ -132,12 +131,12 @@ TEST(MenuMatching, EachAnswerLeadsToItsStage) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(describe(c));
     Screens s;
-    menus::Menu* screens[] = {s.main, s.warned, s.saver, s.numbered, s.confirm};
+    menus::Menu* screens[] = {s.main.get(), s.warned.get(), s.saver.get(), s.numbered.get(), s.confirm.get()};
     menus::Menu* screen = screens[static_cast<int>(c.screen)];
 
-    model::MenuStage* last = screen;  // the stage that got the last answer
-    model::MenuStage* next = screen;
-    std::string output = menus_test::captureStdout([&] {
+    model::StagePtr last = screen->Self();  // the stage that got the last answer
+    model::StagePtr next = last;
+    std::string output = s.Printed([&] {
       for (const auto& answer : c.answers) {
         ASSERT_NE(next, nullptr);
         last = next;
@@ -152,10 +151,10 @@ TEST(MenuMatching, EachAnswerLeadsToItsStage) {
         EXPECT_EQ(next, nullptr);
         break;
       case Next::Same:
-        EXPECT_EQ(next, screen);
+        EXPECT_EQ(next.get(), screen);
         break;
       case Next::Plain: {
-        auto* menu = dynamic_cast<menus::Menu*>(last);
+        auto* menu = dynamic_cast<menus::Menu*>(last.get());
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(next, menu->Plain());
         break;
@@ -166,12 +165,8 @@ TEST(MenuMatching, EachAnswerLeadsToItsStage) {
       case Next::MainMenu:
         EXPECT_EQ(next, s.main);
         break;
-      case Next::NewMain:
-        EXPECT_NE(dynamic_cast<menus::Main*>(next), nullptr);
-        EXPECT_NE(next, s.main);
-        break;
       case Next::Warning:
-        EXPECT_NE(dynamic_cast<menus::YesOrNoMenu*>(next), nullptr);
+        EXPECT_NE(dynamic_cast<menus::YesOrNoMenu*>(next.get()), nullptr);
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->InputMsg(), menus::kUnsavedWarning);
         break;
@@ -184,12 +179,12 @@ TEST(MenuMatching, EachAnswerLeadsToItsStage) {
 
 TEST(MenuMatching, HiddenEntriesMatchByExactKeyOnly) {
   Screens s;
-  menus::Menu menu(s.arena);
-  menu.AddCommand("Go", "Label", s.record("hidden"));
-  auto quiet = menus_test::captureStdout([&] {
-    EXPECT_EQ(menu.HandleWithError(s.state, "go").next, menu.Plain());
-    EXPECT_EQ(menu.HandleWithError(s.state, "Label").next, menu.Plain());
-    EXPECT_EQ(menu.HandleWithError(s.state, "Go").next, s.recorded);
+  auto menu = menus::NewStage<menus::Menu>();
+  menu->AddCommand("Go", "Label", s.record("hidden"));
+  auto quiet = s.Printed([&] {
+    EXPECT_EQ(menu->HandleWithError(s.state, "go").next, menu->Plain());
+    EXPECT_EQ(menu->HandleWithError(s.state, "Label").next, menu->Plain());
+    EXPECT_EQ(menu->HandleWithError(s.state, "Go").next, s.recorded);
   });
   EXPECT_EQ(s.calls, std::vector<std::string>{"hidden:Go"});
   EXPECT_EQ(quiet, "");  // HandleWithError reports, it never prints
@@ -200,20 +195,35 @@ TEST(MenuMatching, InvalidAnswerIsReportedAsTyped) {
   auto outcome = s.main->HandleWithError(s.state, "Nope ");
   ASSERT_TRUE(outcome.err.has_value());
   EXPECT_EQ(outcome.err->Plain(), "invalid option: Nope ");
+  EXPECT_TRUE(outcome.invalidAnswer);
   EXPECT_EQ(outcome.next, s.main->Plain());
 }
 
 TEST(MenuMatching, EntryWithoutHandlerEndsTheRunSilently) {
   Screens s;
-  menus::Menu menu(s.arena);
-  menu.AddOption("1", "Nothing", nullptr);
-  auto outcome = menu.HandleWithError(s.state, "1");
+  auto menu = menus::NewStage<menus::Menu>();
+  menu->AddOption("1", "Nothing", nullptr);
+  auto outcome = menu->HandleWithError(s.state, "1");
   EXPECT_EQ(outcome.next, nullptr);
   ASSERT_TRUE(outcome.err.has_value());
   EXPECT_EQ(outcome.err->Plain(), "no handler");
-  model::MenuStage* next = &menu;
-  EXPECT_EQ(menus_test::captureStdout([&] { next = menu.Handle(s.state, "Nothing"); }), "");
+  EXPECT_FALSE(outcome.invalidAnswer);
+  model::StagePtr next = menu;
+  EXPECT_EQ(s.Printed([&] { next = menu->Handle(s.state, "Nothing"); }), "");
   EXPECT_EQ(next, nullptr);
+}
+
+// Only an answer that matches nothing is called invalid, whatever the text of
+// an error met on the way.
+TEST(MenuMatching, AFailureThatReadsLikeAnInvalidAnswerIsNotOne) {
+  Screens s;
+  auto menu = menus::NewStage<menus::Menu>();
+  menu->AddOption("1", "Fails", menus::GetOperationHandler(menu->Ref(), [](model::State&) -> errors::Status {
+                    return errors::Fail(errors::New("invalid option: made up"));
+                  }));
+  model::StagePtr next;
+  EXPECT_EQ(s.Printed([&] { next = menu->Handle(s.state, "1"); }), "invalid option: made up\n");
+  EXPECT_EQ(next, menu);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the screens show, their prompts, and how a screen comes back after an
 // invalid answer.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,11 @@
 
 namespace {
 
-using menus_test::captureStdout;
 using menus_test::Screens;
+using model::StagePtr;
 
-std::string shown(model::MenuStage* stage, model::State& state) {
-  return captureStdout([&] { stage->Display(state); });
+std::string shown(const StagePtr& stage, Screens& s) {
+  return s.Printed([&] { stage->Display(s.state); });
 }
 
 const std::string kMainScreen =
@@ -22,15 +23,25 @@ const std::string kMainScreen =
 
 TEST(MainMenu, ShowsItsFourEntriesAndPrompt) {
   Screens s;
-  EXPECT_EQ(shown(s.main, s.state), kMainScreen);
+  EXPECT_EQ(shown(s.main, s), kMainScreen);
   EXPECT_EQ(s.main->InputMsg(), "[tarn-gate] choose option:");
-  EXPECT_EQ(s.main->Name(), "");
   EXPECT_TRUE(s.main->Commands().empty());
 }
 
-TEST(MainMenu, EveryCallMakesANewOne) {
-  menus::Arena arena;
-  EXPECT_NE(menus::NewMainMenu(arena), menus::NewMainMenu(arena));
+// Its entries lead back to it without holding it: once nothing else does,
+// it is gone (a handler that kept its own screen would keep it for ever).
+TEST(MainMenu, LivesOnlyWhileItIsHeld) {
+  std::weak_ptr<menus::Main> seen;
+  {
+    auto main = menus::NewMainMenu();
+    seen = main;
+    model::State state;  // no agent: entry 1 reports and stays
+    RecordingOutput out;
+    state.Out = &out;
+    EXPECT_EQ(main->Handle(state, "1"), main);
+    EXPECT_EQ(main->Handle(state, "x"), main->Plain());
+  }
+  EXPECT_TRUE(seen.expired());
 }
 
 // A screen with a header of its own, built the way the tuning screens are.
@@ -38,29 +49,29 @@ class WithHeader : public menus::Menu {
  public:
   using Menu::Menu;
   void Display(model::State& state) override {
-    fmt::print("HEADER\n");
+    state.Out->Write(ports::Stream::Out, "HEADER\n");
     Menu::Display(state);
   }
 };
 
 TEST(PlainForm, ShowsOnlyTheEntriesAndKeepsTheScreensBehaviour) {
   Screens s;
-  auto* screen = s.arena.Make<WithHeader>(s.arena, "[t/own] Choose option:");
-  screen->AddOption("1", "Again", menus::SimpleTransitHandler(screen));
+  auto screen = menus::NewStage<WithHeader>("[t/own] Choose option:");
+  screen->AddOption("1", "Again", menus::SimpleTransitHandler(screen->Ref()));
   screen->AddOption("2", "Record", s.record("own"));
-  EXPECT_EQ(shown(screen, s.state), "HEADER\n\n1. Again\n2. Record\n\n");
+  EXPECT_EQ(shown(screen, s), "HEADER\n\n1. Again\n2. Record\n\n");
 
-  model::MenuStage* plain = nullptr;
-  EXPECT_EQ(captureStdout([&] { plain = screen->Handle(s.state, "x"); }), "This option is Invalid!\n");
+  StagePtr plain;
+  EXPECT_EQ(s.Printed([&] { plain = screen->Handle(s.state, "x"); }), "This option is Invalid!\n");
   ASSERT_NE(plain, nullptr);
   EXPECT_NE(plain, screen);
-  EXPECT_EQ(shown(plain, s.state), "\n1. Again\n2. Record\n\n");
+  EXPECT_EQ(shown(plain, s), "\n1. Again\n2. Record\n\n");
   EXPECT_EQ(plain->InputMsg(), "[t/own] Choose option:");
 
   // Another invalid answer keeps the plain form; a handler that returns the
   // screen brings the header back.
-  model::MenuStage* again = nullptr;
-  captureStdout([&] { again = plain->Handle(s.state, "y"); });
+  StagePtr again;
+  s.Printed([&] { again = plain->Handle(s.state, "y"); });
   EXPECT_EQ(again, plain);
   EXPECT_EQ(plain->Handle(s.state, "1"), screen);
   EXPECT_EQ(plain->Handle(s.state, "record"), s.recorded);
@@ -69,11 +80,11 @@ TEST(PlainForm, ShowsOnlyTheEntriesAndKeepsTheScreensBehaviour) {
 
 TEST(Confirmation, ShowsOnlyItsQuestionUntilAnInvalidAnswer) {
   Screens s;
-  EXPECT_EQ(shown(s.confirm, s.state), "");
+  EXPECT_EQ(shown(s.confirm, s), "");
   EXPECT_EQ(s.confirm->InputMsg(), "Sure? (y/n)");
-  model::MenuStage* plain = nullptr;
-  captureStdout([&] { plain = s.confirm->Handle(s.state, "maybe"); });
-  EXPECT_EQ(shown(plain, s.state), "\nY. Yes\nN. No\n\n");
+  StagePtr plain;
+  s.Printed([&] { plain = s.confirm->Handle(s.state, "maybe"); });
+  EXPECT_EQ(shown(plain, s), "\nY. Yes\nN. No\n\n");
   EXPECT_EQ(plain->InputMsg(), "Sure? (y/n)");
   EXPECT_EQ(plain->Handle(s.state, "y"), s.recorded);
   EXPECT_EQ(s.calls, std::vector<std::string>{"yes:Y"});
@@ -81,60 +92,75 @@ TEST(Confirmation, ShowsOnlyItsQuestionUntilAnInvalidAnswer) {
 
 TEST(BackWithWarning, OneConfirmationServesBothEntriesForGood) {
   Screens s;
-  auto* viaKey = s.warned->Handle(s.state, "b");
+  StagePtr viaKey = s.warned->Handle(s.state, "b");
   EXPECT_EQ(s.warned->Handle(s.state, "../"), viaKey);
   EXPECT_EQ(s.warned->Handle(s.state, "Back"), viaKey);
-  EXPECT_EQ(shown(s.warned, s.state), "\n1. Show all\nb. Back\n\n");
+  EXPECT_EQ(shown(s.warned, s), "\n1. Show all\nb. Back\n\n");
   ASSERT_EQ(s.warned->Commands().size(), 1u);
   EXPECT_EQ(s.warned->Commands()[0].invoke, "../");
 }
 
 TEST(SetObjMenu, NumbersTheTextsAndAddsBack) {
   Screens s;
-  auto* menu = menus::newSetObjMenu(s.arena, s.parent, {"first", "second", "third"}, s.record("pick"),
-                                    "[tarn-gate/tuning/asset", "option");
-  EXPECT_EQ(menu->InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
-  EXPECT_EQ(shown(menu, s.state), "\n1. first\n2. second\n3. third\nB. Back\n\n");
+  menus::Menu& menu = menus::newSetObjMenu(*s.parent, s.parent->Ref(), {"first", "second", "third"},
+                                           s.record("pick"), "[tarn-gate/tuning/asset", "option", s.main->Ref());
+  EXPECT_EQ(menu.InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
+  EXPECT_EQ(shown(menu.Self(), s), "\n1. first\n2. second\n3. third\nB. Back\n\n");
   std::vector<std::string> hidden;
-  for (const auto& c : menu->Commands()) hidden.push_back(c.invoke);
+  for (const auto& c : menu.Commands()) hidden.push_back(c.invoke);
   EXPECT_EQ(hidden, (std::vector<std::string>{"../", "/"}));
-  menu->Handle(s.state, "third");
-  menu->Handle(s.state, "2");
+  menu.Handle(s.state, "third");
+  menu.Handle(s.state, "2");
   EXPECT_EQ(s.calls, (std::vector<std::string>{"pick:3", "pick:2"}));
 }
 
 TEST(SetObjMenu, EmptyListShowsOnlyBack) {
   Screens s;
-  auto* menu = menus::newSetObjMenu(s.arena, s.parent, {}, s.record("pick"), "[t", "Tuning ID");
-  EXPECT_EQ(menu->InputMsg(), "[t] Choose Tuning ID:");
-  EXPECT_EQ(shown(menu, s.state), "\nB. Back\n\n");
-  EXPECT_EQ(menu->Handle(s.state, "B"), s.parent);
+  menus::Menu& menu =
+      menus::newSetObjMenu(*s.parent, s.parent->Ref(), {}, s.record("pick"), "[t", "Tuning ID", s.main->Ref());
+  EXPECT_EQ(menu.InputMsg(), "[t] Choose Tuning ID:");
+  EXPECT_EQ(shown(menu.Self(), s), "\nB. Back\n\n");
+  EXPECT_EQ(menu.Handle(s.state, "B"), s.parent);
 }
 
-TEST(SetObjMenu, TheMainMenuBehindTheWarningIsMadeOnceWithTheScreen) {
+// The chooser builds no main menu of its own: "/" leads, after the warning,
+// to the one it was given, and the owner of the chooser keeps it alive.
+TEST(SetObjMenu, SlashLeadsToTheGivenMainMenuThroughOneWarning) {
   Screens s;
-  auto* menu = menus::newSetObjMenu(s.arena, s.parent, {"a"}, s.record("pick"), "[t", "option");
-  auto* first = menu->Handle(s.state, "/")->Handle(s.state, "y");
-  auto* second = menu->Handle(s.state, "/")->Handle(s.state, "y");
-  EXPECT_NE(dynamic_cast<menus::Main*>(first), nullptr);
-  EXPECT_EQ(first, second);
+  std::weak_ptr<menus::Menu> owner;
+  StagePtr warning;
+  {
+    auto holder = menus::NewStage<menus::Menu>();
+    owner = holder;
+    menus::Menu& menu =
+        menus::newSetObjMenu(*holder, s.parent->Ref(), {"a"}, s.record("pick"), "[t", "option", s.main->Ref());
+    warning = menu.Handle(s.state, "/");
+    EXPECT_EQ(menu.Handle(s.state, "/"), warning);
+  }
+  // The warning is part of the chooser, which is part of its owner.
+  EXPECT_FALSE(owner.expired());
+  EXPECT_EQ(warning->InputMsg(), menus::kUnsavedWarning);
+  EXPECT_EQ(warning->Handle(s.state, "y"), s.main);
+  EXPECT_EQ(warning->Handle(s.state, "n"), s.parent);
+  warning.reset();
+  EXPECT_TRUE(owner.expired());
 }
 
 TEST(OperationHandler, PrintsTheFailureAndStays) {
   Screens s;
   int runs = 0;
-  auto failing = menus::GetOperationHandler(s.parent, [&](model::State&) -> errors::Status {
+  auto failing = menus::GetOperationHandler(s.parent->Ref(), [&](model::State&) -> errors::Status {
     ++runs;
     return errors::Fail(errors::Wrap(errors::New("root cause"), "cannot do it"));
   });
-  auto fine = menus::GetOperationHandler(s.parent, [&](model::State&) -> errors::Status {
+  auto fine = menus::GetOperationHandler(s.parent->Ref(), [&](model::State&) -> errors::Status {
     ++runs;
     return {};
   });
-  model::MenuStage* next = nullptr;
-  EXPECT_EQ(captureStdout([&] { next = failing(s.state, "1"); }), "cannot do it: root cause\n");
+  StagePtr next;
+  EXPECT_EQ(s.Printed([&] { next = failing(s.state, "1"); }), "cannot do it: root cause\n");
   EXPECT_EQ(next, s.parent);
-  EXPECT_EQ(captureStdout([&] { next = fine(s.state, "1"); }), "");
+  EXPECT_EQ(s.Printed([&] { next = fine(s.state, "1"); }), "");
   EXPECT_EQ(next, s.parent);
   EXPECT_EQ(runs, 2);
 }

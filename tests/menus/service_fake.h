@@ -14,6 +14,7 @@
 #include "errors/error.h"
 #include "menus/main_menu.h"
 #include "model/state.h"
+#include "support/recording_output.h"
 
 namespace menus_test {
 
@@ -53,16 +54,25 @@ struct World {
     auto owned = std::make_unique<FakeService>();
     service = owned.get();
     state.TuningCon = std::move(owned);
+    state.Out = &out;
     state.InputValidator = &validator;
     state.AgentIsRunning = true;
     state.tuningConfig.AssetsIds = std::move(assets);
   }
 
-  menus::Arena arena;
+  // What fn wrote to standard output.
+  template <typename Fn>
+  std::string Printed(Fn&& fn) {
+    out.TakeOut();
+    fn();
+    return out.TakeOut();
+  }
+
+  RecordingOutput out;
   NumberValidator validator;
   model::State state;
   FakeService* service = nullptr;
-  menus::Main* main = menus::NewMainMenu(arena);
+  std::shared_ptr<menus::Main> main = menus::NewMainMenu();
 };
 
 // One event mapping as the service writes it.

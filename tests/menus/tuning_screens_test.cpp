@@ -5,75 +5,65 @@
 
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "flow.h"
 #include "menus/decision_menu.h"
+#include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
 #include "menus/tuning_screen.h"
-#include "menus/suggestion_list.h"
-#include "screens.h"
-#include "service_fake.h"
 
 namespace {
 
-using menus_test::captureStdout;
 using menus_test::EventJson;
 using menus_test::EventsAnswer;
+using menus_test::Flow;
+using menus_test::kShopLogs;
+using model::StagePtr;
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kShopLogs = "assets/shop/logs?id=s1";
-const std::string kBlogLogs = "assets/blog/logs?id=b1";
+template <typename T>
+std::shared_ptr<T> as(const StagePtr& stage) {
+  return std::dynamic_pointer_cast<T>(stage);
+}
 
-// Two assets: shop with s1 and s2, blog with b1, in that order.
-struct Flow : menus_test::World {
-  Flow() : World({"shop", "blog"}) {
-    service->answers["assets/shop/tuning"] =
-        EventsAnswer({EventJson("s1", "/login"), EventJson("s2", "10.0.0.7", "undecided", "source")});
-    service->answers["assets/blog/tuning"] = EventsAnswer({EventJson("b1", "/post")});
-    service->answers[kShopLogs] = "b,a\n1,2\n";
-    service->answers[kBlogLogs] = "b,a\n1,2\n";
-  }
-
-  // Hands the answer to stage; what it printed lands in printed.
-  model::MenuStage* Answer(model::MenuStage* stage, const std::string& answer) {
-    model::MenuStage* next = nullptr;
-    printed = captureStdout([&] { next = stage->Handle(state, answer); });
-    return next;
-  }
-  // Answers in turn, each to the stage the previous one led to.
-  model::MenuStage* Walk(model::MenuStage* stage, const std::vector<std::string>& answers) {
-    for (const std::string& a : answers) stage = Answer(stage, a);
-    return stage;
-  }
-  std::string Show(model::MenuStage* stage) {
-    return captureStdout([&] { stage->Display(state); });
-  }
-  menus::Tuning* Enter() { return dynamic_cast<menus::Tuning*>(Answer(main, "2")); }
-
-  std::string printed;
-};
+// The text forms of the stand-in's events, written out by hand.
+const std::string kS1Text =
+    "Tuning Id     : 1\nAsset Id      : shop\nUrl           : /login\nSeverity      : High\n"
+    "Metrics       :\n- Unique Urls: 4\nAttack Types  :\n- SQL Injection\n";
+const std::string kS2Text =
+    "Tuning Id     : 2\nAsset Id      : shop\nSource        : 10.0.0.7\nSeverity      : High\n"
+    "Metrics       :\n- Unique Urls: 4\nAttack Types  :\n- SQL Injection\n";
+const std::string kB1Text =
+    "Tuning Id     : 1\nAsset Id      : blog\nUrl           : /post\nSeverity      : High\n"
+    "Metrics       :\n- Unique Urls: 4\nAttack Types  :\n- SQL Injection\n";
+const std::string kB1BenignText =
+    "Tuning Id     : 1\nAsset Id      : blog\nUrl           : /post\nDecision      : benign\nSeverity      : High\n"
+    "Metrics       :\n- Unique Urls: 4\nAttack Types  :\n- SQL Injection\n";
+const std::string kListEntries = "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n";
 
 TEST(TuningScreen, ShowsTheCountOfAllAssetsAndKeepsOneAllAssetsList) {
   Flow f;
-  menus::Tuning* tuning = f.Enter();
+  StagePtr tuning = f.Enter();
   ASSERT_NE(tuning, nullptr);
   EXPECT_EQ(f.Show(tuning), "\n1. Show tuning suggestions (3) for all assets\n2. Choose asset to view\nb. Back\n\n");
   EXPECT_EQ(tuning->InputMsg(), "[tarn-gate/tuning] Choose option:");
 
-  auto* all = dynamic_cast<menus::TuningEvents*>(f.Answer(tuning, "1"));
+  auto all = as<menus::TuningEvents>(f.Answer(tuning, "1"));
   ASSERT_NE(all, nullptr);
   EXPECT_EQ(f.Answer(tuning, "1"), all);
-  EXPECT_EQ(all->tuningEvents, &tuning->tuningEvents);
+  EXPECT_EQ(&all->tuningEvents, &as<menus::Tuning>(tuning)->tuningEvents);
   EXPECT_EQ(all->InputMsg(), "[tarn-gate/tuning/All Assets] Choose option [Save]:");
   EXPECT_EQ(f.Answer(all, "B"), tuning);
 
   // Back asks first; y leaves for the very main menu, n stays.
-  model::MenuStage* warning = f.Answer(tuning, "back");
+  StagePtr warning = f.Answer(tuning, "back");
   EXPECT_EQ(warning->InputMsg(), "Warning: changes won't be saved Do you want to quit anyway? (y/n)");
   EXPECT_EQ(f.Answer(warning, "n"), tuning);
   EXPECT_EQ(f.Answer(warning, "y"), f.main);
@@ -81,14 +71,16 @@ TEST(TuningScreen, ShowsTheCountOfAllAssetsAndKeepsOneAllAssetsList) {
 
 TEST(TuningScreen, AssetSelectionOffersEachAssetOnceAndGoesBackToTheMainMenu) {
   Flow f;
-  model::MenuStage* assets = f.Answer(f.Enter(), "2");
+  StagePtr tuning = f.Enter();
+  StagePtr assets = f.Answer(tuning, "2");
   EXPECT_EQ(f.Show(assets), "\n1. shop\n2. blog\nB. Back\n\n");
   EXPECT_EQ(assets->InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
   EXPECT_EQ(f.Answer(assets, "B"), f.main);
 
-  // "/" asks; n goes where Back goes.
-  model::MenuStage* warning = f.Answer(assets, "/");
+  // "/" asks; y goes to the main menu, n where Back goes.
+  StagePtr warning = f.Answer(assets, "/");
   EXPECT_EQ(f.Answer(warning, "n"), f.main);
+  EXPECT_EQ(f.Answer(warning, "y"), f.main);
 }
 
 TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
@@ -104,25 +96,24 @@ TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
 
 TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
   Flow f;
-  menus::Tuning* tuning = f.Enter();
-  auto* blog = dynamic_cast<menus::TuningEvents*>(f.Walk(tuning, {"2", "2"}));
+  auto tuning = f.Enter();
+  auto blog = as<menus::TuningEvents>(f.Walk(tuning, {"2", "2"}));
   ASSERT_NE(blog, nullptr);
   EXPECT_EQ(blog->chosenAsset, "blog");
-  EXPECT_EQ(blog->tuningEvents, &tuning->tuningEvents);
+  EXPECT_EQ(&blog->tuningEvents, &tuning->tuningEvents);
   EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
-  EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + tuning->tuningEvents[2].String() +
-                              "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n");
+  EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + kB1Text + kListEntries);
 
-  model::MenuStage* select = f.Answer(blog, "1");
+  StagePtr select = f.Answer(blog, "1");
   EXPECT_EQ(select->InputMsg(), "[tarn-gate/tuning] Choose Tuning ID:");
   EXPECT_EQ(f.Show(select), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
                             "3. Url           /post - High\nB. Back\n\n");
   EXPECT_EQ(f.Answer(select, "B"), tuning);
 
   // Number 1 is shop's event, chosen from blog's list.
-  auto* screen = dynamic_cast<menus::TuneEventMenu*>(f.Answer(select, "1"));
+  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "1"));
   ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(screen->chosenTuning, &tuning->tuningEvents[0]);
+  EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[0]);
   EXPECT_EQ(screen->chosenAsset, "blog");
   EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.service->sent.back().first, kShopLogs);
@@ -130,33 +121,32 @@ TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
 
 TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
   Flow f;
-  menus::Tuning* tuning = f.Enter();
-  const std::string shown = f.Show(f.Answer(tuning, "1"));
-  std::string expected = "\nTuning Suggestions: All Assets\n";
-  for (const auto& e : tuning->tuningEvents) expected += "==============\n" + e.String();
-  EXPECT_EQ(shown, expected + "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n");
+  StagePtr tuning = f.Enter();
+  EXPECT_EQ(f.Show(f.Answer(tuning, "1")), "\nTuning Suggestions: All Assets\n==============\n" + kS1Text +
+                                               "==============\n" + kS2Text + "==============\n" + kB1Text +
+                                               kListEntries);
 }
 
 TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   Flow f;
-  menus::Tuning* tuning = f.Enter();
-  model::MenuStage* blog = f.Walk(tuning, {"2", "2"});
-  auto* screen = dynamic_cast<menus::TuneEventMenu*>(f.Walk(blog, {"1", "3"}));
+  auto tuning = f.Enter();
+  StagePtr blog = f.Walk(tuning, {"2", "2"});
+  auto screen = as<menus::TuneEventMenu>(f.Walk(blog, {"1", "3"}));
   ASSERT_NE(screen, nullptr);
-  ASSERT_EQ(screen->chosenTuning, &tuning->tuningEvents[2]);
+  ASSERT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
 
-  model::MenuStage* decide = f.Answer(screen, "3");
+  StagePtr decide = f.Answer(screen, "3");
   EXPECT_EQ(decide->InputMsg(), "[tarn-gate/tuning/apply/b1] Choose Decision:");
-  EXPECT_EQ(f.Show(decide), "\n" + tuning->tuningEvents[2].String() +
-                                "\n1. undecided\n2. benign\n3. malicious\n4. dismiss\nB. Back\n\n");
+  const std::string decisions = "\n1. undecided\n2. benign\n3. malicious\n4. dismiss\nB. Back\n\n";
+  EXPECT_EQ(f.Show(decide), "\n" + kB1Text + decisions);
   EXPECT_EQ(f.Answer(decide, "malicious"), screen);
   EXPECT_EQ(f.Answer(decide, "2"), screen);
-  EXPECT_THAT(f.Show(decide), HasSubstr("Decision      : benign\n"));
+  EXPECT_EQ(f.Show(decide), "\n" + kB1BenignText + decisions);
 
   // Back up to the tuning screen: the all-assets list shows the decision.
   EXPECT_EQ(f.Walk(screen, {"B", "B"}), tuning);
-  model::MenuStage* all = f.Answer(tuning, "1");
-  EXPECT_THAT(f.Show(all), HasSubstr("Decision      : benign\n"));
+  StagePtr all = f.Answer(tuning, "1");
+  EXPECT_THAT(f.Show(all), HasSubstr("==============\n" + kB1BenignText));
 
   // An empty answer saves from the all-assets list, S from the one-asset
   // list and from the suggestion screen; each sends the decision.
@@ -169,19 +159,19 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
 
   // A new entry fetches anew; the unsaved state of the old records is gone.
-  menus::Tuning* again = f.Enter();
+  auto again = f.Enter();
   ASSERT_NE(again, tuning);
   EXPECT_EQ(again->tuningEvents[2].Decision, "undecided");
 }
 
 TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
   Flow f;
-  menus::Tuning* tuning = f.Enter();
-  model::MenuStage* all = f.Answer(tuning, "1");
-  model::MenuStage* screen = f.Walk(all, {"1", "2"});
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  StagePtr screen = f.Walk(all, {"1", "2"});
   EXPECT_EQ(f.Walk(screen, {"3", "4"}), screen);
 
-  model::MenuStage* ask = f.Answer(all, "");
+  StagePtr ask = f.Answer(all, "");
   EXPECT_EQ(ask->InputMsg(), "Do you want to apply now? (y/n)");
   EXPECT_EQ(f.Show(ask), "");
   EXPECT_EQ(f.Answer(ask, "n"), tuning);
@@ -196,12 +186,12 @@ TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
 TEST(SuggestionScreen, ViewConfirmationCountsTheHeaderAndNoExports) {
   Flow f;
   f.service->answers[kShopLogs] = "url,ip,note\n/a,1.1.1.1,<nil>\n/b,2.2.2.2,x&y\n/c,3.3.3.3,z\n";
-  auto* screen = dynamic_cast<menus::TuneEventMenu*>(f.Walk(f.Enter(), {"1", "1", "1"}));
-  ASSERT_NE(screen, nullptr);
+  StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  ASSERT_NE(as<menus::TuneEventMenu>(screen), nullptr);
   EXPECT_EQ(f.Show(screen),
             "\n1. View logs\n2. Export logs to 'chosenTuningLogs.csv'\n3. set a decision\nS. Save\nB. Back\n\n");
 
-  model::MenuStage* confirm = f.Answer(screen, "1");
+  StagePtr confirm = f.Answer(screen, "1");
   EXPECT_EQ(confirm->InputMsg(),
             "\n[tarn-gate/tuning/view-logs/s1] The number of logs rows is: 4\nDo you still want to show on screen? "
             "(y/n)");
@@ -219,8 +209,8 @@ TEST(SuggestionScreen, NoToViewingExportsExactlyAsTheExportEntry) {
   // while still taking the export path.
   f.service->answers["assets/shop/tuning"] = EventsAnswer({EventJson("x/1", "/login")});
   f.service->answers["assets/shop/logs?id=x%2F1"] = "a\n1\n";
-  model::MenuStage* screen = f.Walk(f.Enter(), {"1", "1", "1"});
-  ASSERT_NE(dynamic_cast<menus::TuneEventMenu*>(screen), nullptr);
+  StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  ASSERT_NE(as<menus::TuneEventMenu>(screen), nullptr);
 
   EXPECT_EQ(f.Walk(screen, {"1", "n"}), screen);
   const std::string declined = f.printed;
@@ -233,8 +223,8 @@ TEST(SuggestionScreen, NoToViewingExportsExactlyAsTheExportEntry) {
 TEST(SuggestionScreen, EmptyLogsSayZeroAndShowOnlyTheSeparator) {
   Flow f;
   f.service->answers[kShopLogs] = "";
-  model::MenuStage* screen = f.Walk(f.Enter(), {"1", "1", "1"});
-  model::MenuStage* confirm = f.Answer(screen, "1");
+  StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  StagePtr confirm = f.Answer(screen, "1");
   EXPECT_THAT(confirm->InputMsg(), HasSubstr("The number of logs rows is: 0\n"));
   EXPECT_EQ(f.Answer(confirm, "y"), screen);
   EXPECT_EQ(f.printed, "\n===================================\n");
@@ -250,7 +240,7 @@ TEST(SuggestionScreen, EmptyLogsSayZeroAndShowOnlyTheSeparator) {
 
 TEST(SuggestionScreen, LogsAreFetchedOnceWhenTheScreenIsBuilt) {
   Flow f;
-  model::MenuStage* screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
   f.service->Fail(kShopLogs, "gone");
   f.Walk(screen, {"1", "y"});
   EXPECT_THAT(f.printed, HasSubstr("\"b\": \"1\""));
@@ -276,17 +266,21 @@ TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
   };
   {
     std::optional<Flow> f(std::in_place);
-    auto* screen = dynamic_cast<menus::TuneEventMenu*>(f->Walk(f->Enter(), {"1", "1", "1"}));
+    model::StagePtr stage = f->Walk(f->Enter(), {"1", "1", "1"});
+    auto* screen = dynamic_cast<menus::TuneEventMenu*>(stage.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->chosenTuningLogs.Rows(), 2u);
     EXPECT_EQ(openIn(tmp), 1);
     EXPECT_TRUE(fs::is_empty(tmp));
+    // Back to the list: the screen, and with it the file, is gone.
+    stage = f->Answer(stage, "B");
+    EXPECT_EQ(openIn(tmp), 0);
     f.reset();
     EXPECT_EQ(openIn(tmp), 0);
   }
   {
     Flow f;
-    model::MenuStage* all = f.Answer(f.Enter(), "1");
+    model::StagePtr all = f.Answer(f.Enter(), "1");
     ::setenv("TMPDIR", (tmp / "missing").c_str(), 1);
     EXPECT_EQ(f.Walk(all, {"1", "1"}), all);
     EXPECT_EQ(f.printed, "Failed to retrieve logs\ncannot keep the tuning logs in a temporary file in " +
@@ -319,8 +313,8 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
     } else {
       w.service->answers["assets/shop/tuning"] = c.tuningAnswer;
     }
-    model::MenuStage* next = nullptr;
-    const std::string out = captureStdout([&] { next = w.main->Handle(w.state, "2"); });
+    StagePtr next;
+    const std::string out = w.Printed([&] { next = w.main->Handle(w.state, "2"); });
     EXPECT_EQ(next, w.main);
     EXPECT_TRUE(out.starts_with(c.printedPrefix)) << out;
     if (c.tuningAnswer == "FAIL") {
@@ -331,8 +325,8 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
 
 TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
   Flow f;
-  menus::Tuning* tuning = f.Enter();
-  auto* all = dynamic_cast<menus::TuningEvents*>(f.Answer(tuning, "1"));
+  auto tuning = f.Enter();
+  auto all = as<menus::TuningEvents>(f.Answer(tuning, "1"));
   ASSERT_NE(all, nullptr);
 
   f.service->Fail(kShopLogs, "no logs");
@@ -345,8 +339,8 @@ TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
   EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
 
   for (const char* key : {"0", "4"}) {
-    model::MenuStage* next = nullptr;
-    const std::string out = captureStdout([&] { next = all->chooseTuningId(f.state, key); });
+    StagePtr next;
+    const std::string out = f.Printed([&] { next = all->chooseTuningId(f.state, key); });
     EXPECT_EQ(next, all);
     EXPECT_EQ(out, "there is no matching tuning event for this id! Please try again\n");
   }

@@ -11,7 +11,6 @@
 
 namespace {
 
-using menus_test::captureStdout;
 using menus_test::EventJson;
 using menus_test::EventsAnswer;
 using testing::HasSubstr;
@@ -22,7 +21,7 @@ std::string StatsAnswer(const std::string& status) {
 
 // Runs the view as the main menu does and returns what the operator reads.
 std::string Choose(menus_test::World& w, const std::string& entry) {
-  return captureStdout([&] { EXPECT_EQ(w.main->Handle(w.state, entry), w.main); });
+  return w.Printed([&] { EXPECT_EQ(w.main->Handle(w.state, entry), w.main); });
 }
 
 TEST(StatisticsView, ReplacesTheStatusAndListsAssetsInOrder) {

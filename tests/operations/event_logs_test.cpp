@@ -98,16 +98,15 @@ operations::SpooledLogs Table(const std::vector<std::vector<std::string_view>>& 
 
 TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
   const auto first = Table({{"url", "note"}, {"/a,b", "say \"hi\""}, {" lead", ""}, {"\\.", "multi\nline"}});
-  ops_test::StdoutCapture out;
-  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", first));
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "f3a1", first));
   const auto file = dir / "viewLogs-f3a1.csv";
   EXPECT_EQ(ops_test::ReadFile(file), "url,note\n\"/a,b\",\"say \"\"hi\"\"\"\n\" lead\",\n\"\\.\",\"multi\nline\"\n");
 
-  ASSERT_TRUE(operations::SaveTuningEventLogsTo(dir.string(), "f3a1", Table({{"x"}})));
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "f3a1", Table({{"x"}})));
   EXPECT_EQ(ops_test::ReadFile(file), "x\n");
 
   const std::string report = "Logs saved to: " + file.string() + "\n\n===================================\n";
-  EXPECT_EQ(out.Text(), report + report);
+  EXPECT_EQ(terminal.out, report + report);
 
   struct stat st{};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -152,14 +151,13 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
       refused("fifo"),
       refused("dir"),
   };
-  ops_test::StdoutCapture out;
   for (const Case& c : cases) {
-    auto st = operations::SaveTuningEventLogsTo(c.dir, c.id, Table({{"a", "b"}}));
+    auto st = operations::SaveTuningEventLogsTo(terminal, c.dir, c.id, Table({{"a", "b"}}));
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().Plain(), c.message);
     EXPECT_EQ(st.error().Cause(), nullptr);
   }
-  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(terminal.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.csv"));
   EXPECT_EQ(ops_test::ReadFile(dir / "victim.txt"), "keep");
@@ -177,7 +175,6 @@ TEST_F(OpsTest, AFailedExportKeepsTheEarlierOne) {
   auto logs = operations::SpoolLogsText(big);
   ASSERT_TRUE(logs) << logs.error().Plain();
 
-  ops_test::StdoutCapture out;
   struct sigaction ignore {}, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
@@ -186,14 +183,14 @@ TEST_F(OpsTest, AFailedExportKeepsTheEarlierOne) {
   rlimit small = saved;
   small.rlim_cur = 100000;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  auto st = operations::SaveTuningEventLogsTo(dir.string(), "e1", *logs);
+  auto st = operations::SaveTuningEventLogsTo(terminal, dir.string(), "e1", *logs);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::sigaction(SIGXFSZ, &previous, nullptr);
 
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().Plain(),
             "failed writing file: " + file.string() + ", err: write " + file.string() + ": file too large");
-  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(terminal.out, "");
   EXPECT_EQ(ops_test::ReadFile(file), "earlier,export\n");
   EXPECT_THAT(Names(dir), testing::ElementsAre("viewLogs-e1.csv"));
 }

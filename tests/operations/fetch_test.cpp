@@ -103,9 +103,11 @@ TEST_F(OpsTest, StatisticsCutTheWrapperAndSkipFailingAssets) {
   service.Answer("/api/v2/assets/wrong/statistics", {200, R"({"statistics":{"totalRequests":"many"}})"});
   service.Answer("/api/v2/assets/a%2Fb%20c/statistics", {200, R"({"statistics":{"highRequests":3}})"});
 
-  ops_test::StdoutCapture out;
   auto stats = operations::GetStatistics(state);
-  EXPECT_EQ(out.Text(), "Getting statistics...\n");
+  EXPECT_EQ(terminal.out, "Getting statistics...\n");
+  // Shown before the requests, which may keep the operator waiting.
+  ASSERT_GE(terminal.events.size(), 2u);
+  EXPECT_EQ(terminal.events[1].second, RecordingOutput::kFlush);
   ASSERT_TRUE(stats) << stats.error().Plain();
 
   ASSERT_EQ(stats->size(), 3u);
@@ -231,7 +233,6 @@ TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
        "failed to connect to tuning service: "},
   };
   Assets({"a1"});
-  ops_test::StdoutCapture quiet;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     conn->connected = false;

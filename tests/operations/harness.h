@@ -1,6 +1,6 @@
 // The operations' test bench: the shared stand-in tuning service on
-// 127.0.0.1, a connection that reaches it over real HTTP, and the shared
-// captures of the log and of standard output.
+// 127.0.0.1, a connection that reaches it over real HTTP, the shared capture
+// of the log and a recording output port.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,16 +17,15 @@
 
 #include "errors/error.h"
 #include "model/state.h"
-#include "support/capture.h"
 #include "support/files.h"
 #include "support/http_service.h"
 #include "support/log_capture.h"
+#include "support/recording_output.h"
 
 namespace ops_test {
 
 using Service = test_support::StandInService;
 using test_support::ReadFile;
-using test_support::StdoutCapture;
 
 // A connection with the framing the operations rely on: "/api/v2/" and the
 // uri without one leading slash, GET without a body and POST with one, only
@@ -79,6 +78,7 @@ class OpsTest : public ::testing::Test {
     auto c = std::make_unique<HttpConn>(service.Port());
     conn = c.get();
     state.TuningCon = std::move(c);
+    state.Out = &terminal;
     state.Now = [this] { return now; };
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -89,6 +89,7 @@ class OpsTest : public ::testing::Test {
   void Assets(std::vector<std::string> ids) { state.tuningConfig.AssetsIds = std::move(ids); }
 
   Service service;
+  RecordingOutput terminal;  // what the operations print
   model::State state;
   HttpConn* conn = nullptr;
   model::Clock::time_point now = model::Clock::time_point{} + std::chrono::hours(1000);

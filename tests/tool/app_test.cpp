@@ -1,4 +1,5 @@
 // The run as a whole: the stage loop, the exit action and the failed start.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 
 namespace {
 
-using tool_test::captureStdout;
 using tool_test::LogCapture;
 using tool_test::ScriptedIO;
 
@@ -18,12 +18,14 @@ using tool_test::ScriptedIO;
 class StubStage : public model::MenuStage {
  public:
   StubStage(std::string prompt, std::vector<std::string>& trace) : prompt_(std::move(prompt)), trace_(trace) {}
-  std::vector<model::MenuStage*> nexts;  // handed out one per answer
+  std::vector<model::StagePtr> nexts;  // handed out one per answer
+  std::function<void()> onDisplay;
 
   void Display(model::State& state) override {
     trace_.push_back("display " + prompt_ + (state.AgentIsRunning ? " running" : ""));
+    if (onDisplay) onDisplay();
   }
-  model::MenuStage* Handle(model::State&, const std::string& answer) override {
+  model::StagePtr Handle(model::State&, const std::string& answer) override {
     trace_.push_back("handle " + prompt_ + " " + answer);
     return turn_ < nexts.size() ? nexts[turn_++] : nullptr;
   }
@@ -31,13 +33,15 @@ class StubStage : public model::MenuStage {
     trace_.push_back("prompt " + prompt_);
     return prompt_;
   }
-  std::string Name() const override { return ""; }
 
  private:
   std::string prompt_;
   std::vector<std::string>& trace_;
   size_t turn_ = 0;
 };
+
+// A stage the test owns; the loop only points at it.
+model::StagePtr unowned(model::MenuStage& stage) { return model::StagePtr(model::StagePtr(), &stage); }
 
 TEST(StageLoop, ShowsAsksAndHandsOverUntilNoStageIsLeft) {
   auto io = std::make_unique<ScriptedIO>();
@@ -46,11 +50,11 @@ TEST(StageLoop, ShowsAsksAndHandsOverUntilNoStageIsLeft) {
   tool::App app(std::move(io));
   std::vector<std::string> trace;
   StubStage a("A", trace), b("B", trace);
-  a.nexts = {&b, &b};
-  b.nexts = {&a, nullptr};
+  a.nexts = {unowned(b), unowned(b)};
+  b.nexts = {unowned(a), nullptr};
   model::State state;
   state.AgentIsRunning = true;
-  app.setCurrentMenu(&a);
+  app.setCurrentMenu(unowned(a));
   app.runStages(state);
 
   EXPECT_EQ(trace, (std::vector<std::string>{"display A running", "prompt A", "handle A 1", "display B running",
@@ -60,6 +64,28 @@ TEST(StageLoop, ShowsAsksAndHandsOverUntilNoStageIsLeft) {
   EXPECT_TRUE(script->answers.empty());
   EXPECT_EQ(app.currentMenu(), nullptr);
   EXPECT_EQ(script->tearDowns, 0);  // the exit action belongs to RunCLI
+}
+
+// The loop is what keeps the current stage alive, and only that one: a stage
+// left behind, which nothing else holds, is freed when the next is shown.
+TEST(StageLoop, LetsGoOfAStageWhenItMovesOn) {
+  auto io = std::make_unique<ScriptedIO>();
+  io->answers = {"1", "2"};
+  tool::App app(std::move(io));
+  std::vector<std::string> trace;
+  std::weak_ptr<model::MenuStage> first;
+  auto second = std::make_shared<StubStage>("B", trace);
+  {
+    auto a = std::make_shared<StubStage>("A", trace);
+    a->nexts = {second};
+    first = a;
+    app.setCurrentMenu(a);
+  }
+  second->onDisplay = [&] { trace.push_back(first.expired() ? "A freed" : "A held"); };
+  model::State state;
+  app.runStages(state);
+  EXPECT_EQ(trace, (std::vector<std::string>{"display A", "prompt A", "handle A 1", "display B", "A freed",
+                                             "prompt B", "handle B 2"}));
 }
 
 const std::string kMainScreen =
@@ -73,7 +99,8 @@ TEST(RunCLI, QuitAfterAnInvalidAnswer) {
   tool::App app(std::move(io));
   std::vector<std::string> args = {"-env", "embedded"};
   std::optional<errors::Error> err;
-  auto out = captureStdout([&] { err = app.RunCLI(args); });
+  err = app.RunCLI(args);
+  const std::string out = script->output.out;
 
   EXPECT_FALSE(err.has_value());
   EXPECT_EQ(out, "Welcome to tarn-gate tuning tool!\n" + kMainScreen + "This option is Invalid!\n" + kMainScreen +
@@ -116,7 +143,8 @@ TEST(RunCLI, FailedStartIsReportedAfterTheExitLine) {
     tool::App app(std::move(io));
     LogCapture log;
     std::optional<errors::Error> err;
-    auto out = captureStdout([&] { err = app.RunCLI(c.args); });
+    err = app.RunCLI(c.args);
+    const std::string out = script->output.out;
 
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->Plain(), c.report);

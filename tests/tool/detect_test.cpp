@@ -28,7 +28,7 @@ const std::string kVeskctl = "veskctl -s | grep Running";
 
 struct DetectCase {
   std::string name;
-  model::ShellResult helm, docker, veskctl;
+  ports::ShellResult helm, docker, veskctl;
   std::string env;
   std::vector<std::string> commands;
 };
@@ -102,6 +102,7 @@ std::unique_ptr<Wired> wired(model::Config config) {
   auto w = std::make_unique<Wired>();
   auto io = std::make_unique<ScriptedIO>();
   w->script = io.get();
+  w->state.Out = &io->output;
   w->app = std::make_unique<tool::App>(std::move(io));
   w->config = std::move(config);
   return w;
@@ -114,7 +115,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
   struct Case {
     std::string name;
     model::Config config;
-    std::vector<std::pair<std::string, model::ShellResult>> rules;
+    std::vector<std::pair<std::string, ports::ShellResult>> rules;
     std::string getter;  // "docker", "k8s", or "" for the host's policy reader
     std::function<void(Wired&)> then;
   };
@@ -178,7 +179,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
     EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
     EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()) != nullptr, c.getter == "docker");
     EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()) != nullptr, c.getter == "k8s");
-    EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu()), nullptr);
+    EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
     c.then(*w);
   }
 }
@@ -188,11 +189,10 @@ TEST(Init, GetterFailureLeavesTheAssetsEmpty) {
   config.Env = model::kEmbedded;
   auto w = wired(config);
   w->script->on(tool_test::kPolicyCat, failed("cat: /etc/qv/conf/rules/rules.policy: No such file or directory\n"));
-  std::string out = tool_test::captureStdout([&] {
-    auto started = w->app->init(w->state, w->config);
-    ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(started.error().Plain(), "exit status 1");
-  });
+  auto started = w->app->init(w->state, w->config);
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().Plain(), "exit status 1");
+  const std::string out = w->script->output.out;
   EXPECT_TRUE(w->state.tuningConfig.AssetsIds.empty());
   EXPECT_NE(w->state.TuningCon, nullptr);  // made before the getter ran
   EXPECT_NE(w->app->currentMenu(), nullptr);
@@ -206,7 +206,7 @@ TEST(Init, NothingDetectedFailsAfterTheMainMenuIsSet) {
   EXPECT_EQ(started.error().Plain(), "Failed to detect environment. Rerun the tool with -env flag");
   EXPECT_TRUE(w->config.Env.Empty());
   EXPECT_EQ(w->state.TuningCon, nullptr);
-  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu()), nullptr);
+  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
   EXPECT_EQ(w->script->commands, (std::vector<std::string>{kHelm, kDocker, kVeskctl}));
 }
 

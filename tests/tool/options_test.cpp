@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/capture.h"
+#include "io/terminal.h"
+#include "support/recording_output.h"
 
 namespace {
 
@@ -216,15 +217,20 @@ TEST(ParseFlags, UsageAndBannerAreExact) {
 }
 
 TEST(ParseArgs, PrintsWhatParsingSaysAndGoesOn) {
+  RecordingOutput out;
   model::State state;
+  state.Out = &out;
   std::vector<std::string> args = {"-env", "Embedded", "-port", "7"};
-  model::Config config;
-  EXPECT_EQ(captureStdout([&] { config = tool::parseArgs(state, args); }), warning("Embedded"));
+  model::Config config = tool::parseArgs(state, args);
+  EXPECT_EQ(out.out, warning("Embedded"));
+  EXPECT_EQ(out.err, "");
   EXPECT_EQ(describe(config), describe(port(7)));
 }
 
 TEST(ParseArgsDeathTest, EndsTheProcessWithTheStatus) {
+  io::Terminal terminal;  // the death test reads the real standard error
   model::State state;
+  state.Out = &terminal;
   std::vector<std::string> bad = {"-x"};
   EXPECT_EXIT(tool::parseArgs(state, bad), testing::ExitedWithCode(2), "^flag provided but not defined: -x\n$");
   std::vector<std::string> help = {"-h"};

@@ -10,28 +10,28 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture.h"
 #include "support/log_capture.h"
+#include "support/recording_output.h"
+#include <unistd.h>
+#include "logs/log.h"
 #include "tool/user_io.h"
 
 namespace tool_test {
 
-using ::captureStdout;
-
-inline model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-inline model::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
+inline ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
+inline ports::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
   return {errors::Error::Foreign(std::move(status)), "", std::move(errOut)};
 }
 
 class ScriptedIO : public tool::UserIO {
  public:
   std::deque<std::string> answers;
-  std::vector<std::pair<std::string, model::ShellResult>> rules;  // (part of the command, result)
+  std::vector<std::pair<std::string, ports::ShellResult>> rules;  // (part of the command, result)
   std::vector<std::string> prompts;
   std::vector<std::string> commands;
   int tearDowns = 0;
 
-  void on(std::string part, model::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
+  void on(std::string part, ports::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
 
   std::string GetUserInput(std::string_view prompt) override {
     prompts.emplace_back(prompt);
@@ -43,18 +43,21 @@ class ScriptedIO : public tool::UserIO {
     answers.pop_front();
     return answer;
   }
-  model::ShellResult ShellCmd(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override {
     commands.emplace_back(command);
     for (const auto& [part, result] : rules) {
       if (command.find(part) != std::string_view::npos) return result;
     }
     return failed("sh: 1: not scripted", "exit status 127");
   }
-  model::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::ShellResult ShellCmdBackground(std::string_view command) override {
     commands.emplace_back(command);
     return {};
   }
   void TearDown() override { ++tearDowns; }
+  ports::Output& Out() override { return output; }
+
+  RecordingOutput output;  // what the run wrote to the terminal
 };
 
 using test_support::LogCapture;

@@ -8,30 +8,31 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "model/shell_result.h"
-#include "support/capture.h"
 #include "support/log_capture.h"
+#include "logs/log.h"
+#include "ports/shell_result.h"
+#include "support/recording_output.h"
 #include "tuning/shell_access.h"
 
 namespace tuning_test {
 
-inline model::ShellResult Ok(std::string out, std::string errOut = "") {
+inline ports::ShellResult Ok(std::string out, std::string errOut = "") {
   return {std::nullopt, std::move(out), std::move(errOut)};
 }
 
-inline model::ShellResult Failed(std::string out, std::string errOut, std::string status = "exit status 1") {
+inline ports::ShellResult Failed(std::string out, std::string errOut, std::string status = "exit status 1") {
   return {errors::Error::Foreign(std::move(status)), std::move(out), std::move(errOut)};
 }
 
 class FakeIO : public tuning::IO {
  public:
-  using Handler = std::function<model::ShellResult(const std::string&)>;
+  using Handler = std::function<ports::ShellResult(const std::string&)>;
 
-  model::ShellResult ShellCmd(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override {
     commands.emplace_back(command);
     return onShell ? onShell(commands.back()) : Ok("");
   }
-  model::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::ShellResult ShellCmdBackground(std::string_view command) override {
     background.emplace_back(command);
     return onBackground ? onBackground(background.back()) : Ok("");
   }

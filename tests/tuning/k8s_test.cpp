@@ -24,7 +24,7 @@ std::string Probe(int64_t port) { return "sudo lsof -i:" + std::to_string(port) 
 
 // What "sudo lsof -i:N -V" answers in each situation. A free port makes lsof
 // fail, so the free answer carries an error too.
-model::ShellResult ProbeAnswer(Port state, int64_t port) {
+ports::ShellResult ProbeAnswer(Port state, int64_t port) {
   std::string p = std::to_string(port);
   switch (state) {
     case Port::Free:
@@ -45,7 +45,7 @@ model::ShellResult ProbeAnswer(Port state, int64_t port) {
 class Cluster : public ::testing::Test {
  protected:
   void SetUp() override {
-    io.onShell = [this](const std::string& command) -> model::ShellResult {
+    io.onShell = [this](const std::string& command) -> ports::ShellResult {
       if (command.starts_with("sudo lsof -i:")) {
         int64_t port = std::stoll(command.substr(std::string("sudo lsof -i:").size()));
         auto it = ports.find(port);
@@ -76,10 +76,11 @@ class Cluster : public ::testing::Test {
 
   model::K8SConfig config;
   FakeIO io;
-  tuning::K8SAdapter adapter{config, io};
+  RecordingOutput out;
+  tuning::K8SAdapter adapter{config, io, out};
   std::map<int64_t, Port> ports;
-  std::map<std::string, model::ShellResult> script;
-  model::ShellResult backgroundResult = Ok("");
+  std::map<std::string, ports::ShellResult> script;
+  ports::ShellResult backgroundResult = Ok("");
   bool forwardingComesUp = true;
   std::vector<std::chrono::milliseconds> pauses;
   LogCapture log;
@@ -102,7 +103,7 @@ TEST_F(Cluster, PodSearchScopesAndRecordsWhatItFinds) {
   model::K8SConfig inNamespace{.Namespace = "$(id)", .TuningPodName = "", .AgentPodName = "", .Port = 0};
   FakeIO other;
   other.onShell = [](const std::string&) { return Ok(""); };
-  auto empty = tuning::K8SAdapter(inNamespace, other).getPodNameTuning();
+  auto empty = tuning::K8SAdapter(inNamespace, other, out).getPodNameTuning();
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "");
   EXPECT_THAT(other.commands, ElementsAre("kubectl get pods -n '$(id)' | grep tuning | awk '{print $1}'"));
@@ -179,9 +180,9 @@ TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
   ports = {{8080, Port::Free}};
   ASSERT_TRUE(adapter.getValidPort());
   ports = {{9998, Port::Free}};
-  test_support::StdoutCapture capture;
+  out.TakeOut();
   ASSERT_TRUE(adapter.getValidPort());
-  EXPECT_EQ(capture.Text(), "");
+  EXPECT_EQ(out.TakeOut(), "");
   EXPECT_THAT(log.Messages(),
               ElementsAre("provided port: 8080 is available", "", "Found free port to use, port: 9998"));
 }
@@ -189,12 +190,12 @@ TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
 TEST_F(Cluster, FailingProbesAreShownAndTheNextPortIsTried) {
   config.Port = 8080;
   ports = {{8080, Port::ProbeFails}, {9999, Port::ProbeFails}, {9998, Port::Free}};
-  test_support::StdoutCapture capture;
+  out.TakeOut();
   auto port = adapter.getValidPort();
-  std::string out = capture.Text();
+  std::string printed = out.TakeOut();
   ASSERT_TRUE(port);
   EXPECT_EQ(*port, 9998);
-  EXPECT_EQ(out,
+  EXPECT_EQ(printed,
             "got error: exit status 1 stdout:  stderr: sudo: lsof: command not found\n\n"
             "got error: exit status 1 stdout:  stderr: sudo: lsof: command not found\n\n");
   EXPECT_THAT(log.Messages(), ElementsAre("Failed to get port details, port 8080, err: exit status 1",
@@ -205,11 +206,11 @@ TEST_F(Cluster, FailingProbesAreShownAndTheNextPortIsTried) {
   config.Port = 0;
   ports.clear();
   for (int64_t p = 9999; p >= 9992; --p) ports[p] = Port::ProbeFails;
-  test_support::StdoutCapture again;
+  out.TakeOut();
   ASSERT_FALSE(adapter.getValidPort());
-  out = again.Text();
+  printed = out.TakeOut();
   size_t lines = 0;
-  for (size_t at = 0; (at = out.find("got error: ", at)) != std::string::npos; ++at) ++lines;
+  for (size_t at = 0; (at = printed.find("got error: ", at)) != std::string::npos; ++at) ++lines;
   EXPECT_EQ(lines, 8u);
 }
 
@@ -227,9 +228,9 @@ TEST_F(Cluster, ValidationSucceedsOnceKubectlListensOnThePort) {
     ++runs;
     return runs < 3 ? Failed("", "busy") : ProbeAnswer(Port::Forwarded, 9998);
   };
-  test_support::StdoutCapture capture;
+  out.TakeOut();
   ASSERT_TRUE(adapter.validatePortForwarding(9998));
-  EXPECT_EQ(capture.Text(), "");
+  EXPECT_EQ(out.TakeOut(), "");
   EXPECT_EQ(io.commands, std::vector<std::string>(3, Probe(9998)));
   EXPECT_THAT(pauses, ElementsAre(std::chrono::milliseconds(200), std::chrono::milliseconds(200)));
   EXPECT_THAT(log.Messages(), ElementsAre("Failed to get port details, port 9998, err: exit status 1",
@@ -239,7 +240,7 @@ TEST_F(Cluster, ValidationSucceedsOnceKubectlListensOnThePort) {
 TEST_F(Cluster, ValidationGivesUpAfterFiftyChecks) {
   struct Case {
     const char* name;
-    model::ShellResult probe;
+    ports::ShellResult probe;
     std::string line;
     std::string error;  // empty: any error of our own
   };
@@ -261,13 +262,13 @@ TEST_F(Cluster, ValidationGivesUpAfterFiftyChecks) {
     io.commands.clear();
     pauses.clear();
     io.onShell = [&](const std::string&) { return c.probe; };
-    test_support::StdoutCapture capture;
+    out.TakeOut();
     auto status = adapter.validatePortForwarding(9999);
-    std::string out = capture.Text();
+    std::string printed = out.TakeOut();
     ASSERT_FALSE(status);
     EXPECT_EQ(io.commands.size(), 51u);
     EXPECT_EQ(pauses.size(), 50u);
-    EXPECT_EQ(out, c.line);
+    EXPECT_EQ(printed, c.line);
     if (!c.error.empty()) {
       EXPECT_EQ(status.error().Plain(), c.error);
     } else {
@@ -318,9 +319,9 @@ TEST_F(Cluster, ADeadForwardingIsNoticedAndInitReusesTheKnownValues) {
   ports[9999] = Port::Free;
   io.commands.clear();
   io.background.clear();
-  test_support::StdoutCapture capture;
+  out.TakeOut();
   EXPECT_FALSE(adapter.IsConnected());
-  EXPECT_THAT(capture.Text(), HasSubstr("wait for port forwarding timeout. last error: "));
+  EXPECT_THAT(out.TakeOut(), HasSubstr("wait for port forwarding timeout. last error: "));
   EXPECT_EQ(io.commands.size(), 51u);
 
   io.commands.clear();
@@ -356,11 +357,12 @@ TEST_F(Cluster, InitFailuresLeaveTheHostAsItWas) {
   // The forwarding never listens: the whole wait, then failure.
   backgroundResult = Ok("");
   forwardingComesUp = false;
-  test_support::StdoutCapture capture;
+  out.TakeOut();
   init = adapter.Init();
-  std::string out = capture.Text();
+  std::string printed = out.TakeOut();
   ASSERT_FALSE(init);
-  EXPECT_THAT(out, HasSubstr("wait for port forwarding timeout. last error: exit status 1 stdout: lsof: Internet address"));
+  EXPECT_THAT(printed,
+              HasSubstr("wait for port forwarding timeout. last error: exit status 1 stdout: lsof: Internet address"));
   EXPECT_EQ(pauses.size(), 50u);
   EXPECT_EQ(adapter.Host(), "");
 }
