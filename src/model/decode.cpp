@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "text/visible.h"
+
 namespace model {
 namespace {
 
@@ -147,9 +149,10 @@ errors::Result<T> Decode(std::string_view yaml, Walk&& walk) {
     if (!walk(d, root, out)) return errors::Fail(*d.failure);
     return out;
   } catch (const YAML::Exception& e) {
-    return errors::Fail(errors::New(e.what()));
+    // The library's complaint may quote the answer.
+    return errors::Fail(errors::New(text::Visible(e.what())));
   } catch (const std::exception& e) {
-    return errors::Fail(errors::New(e.what()));
+    return errors::Fail(errors::New(text::Visible(e.what())));
   }
 }
 

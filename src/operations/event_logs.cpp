@@ -5,12 +5,15 @@
 #include "logs/log.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
 
 // [[f1 f2] [g1 g2]]: the records as the log line shows them, written row by
-// row: the records can be tens of megabytes.
+// row: the records can be tens of megabytes. A field may hold line breaks and
+// control bytes of its own; they are written visibly, so the records stay on
+// their one line.
 void AppendRecordsText(const text::CsvTable& rows, logs::Logger::Line& line) {
   std::string row;
   line.Append("[");
@@ -20,7 +23,7 @@ void AppendRecordsText(const text::CsvTable& rows, logs::Logger::Line& line) {
     row += '[';
     for (size_t c = 0; c < rows.Fields(r); ++c) {
       if (c > 0) row += ' ';
-      row += rows.Field(r, c);
+      text::AppendVisible(row, rows.Field(r, c));
     }
     row += ']';
     line.Append(row);
@@ -45,7 +48,10 @@ errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const mod
     auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) {
       if (ok) ok = reader.Feed(piece, readError);
     });
-    if (!sent) return errors::Fail(errors::Wrapf(sent.error(), "Failed To get logs for tuning event: {}", tune.ID));
+    if (!sent) {
+      return errors::Fail(
+          errors::Wrapf(sent.error(), "Failed To get logs for tuning event: {}", text::Visible(tune.ID)));
+    }
     if (ok) ok = reader.Finish(readError);
   }
   if (!ok) rows = text::CsvTable();
@@ -54,7 +60,7 @@ errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const mod
     line.Append("got tuning logs: ");
     AppendRecordsText(rows, line);
     line.Append(" for tuningID: ");
-    line.Append(tune.ID);
+    line.Append(text::Visible(tune.ID));
   }
   if (!ok) {
     return errors::Fail(

@@ -8,6 +8,7 @@
 
 #include "logs/log.h"
 #include "operations/operations.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
@@ -31,18 +32,21 @@ int WriteAll(int fd, std::string_view data) {
 errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, const std::string& id,
                                     const text::CsvTable& tuningLogs) {
   const std::string csvName = std::string(dir) + "/viewLogs-" + id + ".csv";
-  // The ID comes from the service; it must name one file inside the log
-  // directory, never a path elsewhere or a name the system would cut short.
+  // The ID comes from the service: the messages show the path with its
+  // control bytes written visibly.
+  const std::string shownName = text::Visible(csvName);
+  // It must name one file inside the log directory, never a path elsewhere
+  // or a name the system would cut short.
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos) {
-    return errors::Fail(errors::Errorf("failed creating file: {}, err: {}", csvName,
-                                       "open " + csvName + ": invalid file name"));
+    return errors::Fail(errors::Errorf("failed creating file: {}, err: {}", shownName,
+                                       "open " + shownName + ": invalid file name"));
   }
 
   const int fd = ::open(csvName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
     return errors::Fail(
-        errors::Errorf("failed creating file: {}, err: {}", csvName, errors::OsError("open", csvName, err).Plain()));
+        errors::Errorf("failed creating file: {}, err: {}", shownName, errors::OsError("open", shownName, err).Plain()));
   }
 
   std::string buffer;
@@ -50,15 +54,15 @@ errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, c
   if (const int err = WriteAll(fd, buffer); err != 0) {
     ::close(fd);
     return errors::Fail(
-        errors::Errorf("failed writing file: {}, err: {}", csvName, errors::OsError("write", csvName, err).Plain()));
+        errors::Errorf("failed writing file: {}, err: {}", shownName, errors::OsError("write", shownName, err).Plain()));
   }
   if (::close(fd) != 0) {
     const int err = errno;
     return errors::Fail(
-        errors::Errorf("failed closing file: {}, err: {}", csvName, errors::OsError("close", csvName, err).Plain()));
+        errors::Errorf("failed closing file: {}, err: {}", shownName, errors::OsError("close", shownName, err).Plain()));
   }
 
-  out.Print("Logs saved to: {}\n", csvName);
+  out.Print("Logs saved to: {}\n", shownName);
   out.Write(ports::Stream::Out, "\n===================================\n");
   return {};
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "text/visible.h"
 #include "tuning/http_exchange.h"
 
 namespace tuning {
@@ -42,11 +43,14 @@ errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_
   logs::InfoLog.Print("sending " + url);
   auto answer = detail::Exchange(url, body, sink);
   if (!answer) return errors::Fail(answer.error());
-  logs::InfoLog.Print(fmt::format("{} {}", answer->status, answer->dump));
+  // The status line and the headers are the service's, as is a failed
+  // answer's body: shown with their control bytes written visibly.
+  logs::InfoLog.Print(fmt::format("{} {}", answer->status, text::Visible(answer->dump)));
 
   if (answer->status != 200) {
     return errors::Fail(
-        errors::Errorf("request {} return non ok response code: {}, body: {}", url, answer->status, answer->body));
+        errors::Errorf("request {} return non ok response code: {}, body: {}", url, answer->status,
+                       text::Visible(answer->body)));
   }
   return std::move(answer->body);
 }

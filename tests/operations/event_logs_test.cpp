@@ -107,9 +107,11 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
   const Case cases[] = {
       {d, "../escape", "failed creating file: " + d + "/viewLogs-../escape.csv, err: open " + d +
                            "/viewLogs-../escape.csv: invalid file name"},
-      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-" + std::string("a\0b", 3) +
-                                      ".csv, err: open " + d + "/viewLogs-" + std::string("a\0b", 3) +
-                                      ".csv: invalid file name"},
+      // The ID's control bytes are shown visibly.
+      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-a\\x00b.csv, err: open " + d +
+                                      "/viewLogs-a\\x00b.csv: invalid file name"},
+      {d, "e\x1b[31m\n/", "failed creating file: " + d + "/viewLogs-e\\x1b[31m\\n/.csv, err: open " + d +
+                              "/viewLogs-e\\x1b[31m\\n/.csv: invalid file name"},
       {d + "/missing", "x", "failed creating file: " + d + "/missing/viewLogs-x.csv, err: open " + d +
                                 "/missing/viewLogs-x.csv: no such file or directory"},
       {d, "full", "failed writing file: " + d + "/viewLogs-full.csv, err: write " + d +

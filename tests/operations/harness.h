@@ -56,8 +56,9 @@ class Service {
       res.set_content(r.body, "text/plain");
     };
     server_.set_keep_alive_timeout(1);
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
+    // Any path, line breaks in decoded IDs included.
+    server_.Get(R"([\s\S]*)", handle);
+    server_.Post(R"([\s\S]*)", handle);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
