@@ -12,9 +12,10 @@
 //   faults: [...]            the service's failure switches (faults.json), one line of JSON
 //   input: 2                 one answer line; repeat for more
 //   status: 0                the exit status (default 0)
-//   log-has: TEXT            TEXT stands in the tool's log file (\n: a line end)
-//   log-lacks: TEXT          TEXT stands nowhere in the log file (\n: a line end)
-//   stderr-has: TEXT         TEXT stands in standard error, where the prompts go (\n: a line end)
+//   log-has: TEXT            TEXT stands in the tool's log file
+//   log-lacks: TEXT          TEXT stands nowhere in the log file
+//   stderr-has: TEXT         TEXT stands in standard error, where the prompts go
+//                            (in these three, \n is a line end and \\ a backslash)
 //   call-has: kubectl get    some call of a stand-in program began with these words
 // Sections, each up to the next section line:
 //   --- data PATH            replaces (or adds) PATH in the copy of the data set before the run
@@ -93,6 +94,19 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+// A header's text with \n as a line end and \\ as a backslash.
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+      out += text[++i] == 'n' ? '\n' : '\\';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void parseHeader(Workflow& w, const std::string& where, const std::string& line) {
   size_t colon = line.find(':');
   if (colon == std::string::npos) throw std::runtime_error(where + ": bad line: " + line);
@@ -116,11 +130,11 @@ void parseHeader(Workflow& w, const std::string& where, const std::string& line)
   } else if (key == "status") {
     w.status = std::stoi(value);
   } else if (key == "log-has") {
-    w.logHas.push_back(replaceAll(value, "\\n", "\n"));
+    w.logHas.push_back(unescape(value));
   } else if (key == "log-lacks") {
-    w.logLacks.push_back(replaceAll(value, "\\n", "\n"));
+    w.logLacks.push_back(unescape(value));
   } else if (key == "stderr-has") {
-    w.stderrHas.push_back(replaceAll(value, "\\n", "\n"));
+    w.stderrHas.push_back(unescape(value));
   } else if (key == "call-has") {
     w.callHas.push_back(words(value));
   } else {

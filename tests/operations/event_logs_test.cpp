@@ -94,6 +94,13 @@ TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  // The file bears the ID as it is; the report shows its control bytes.
+  terminal.out.clear();
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "e\x1b[31m\nx", Table({{"x"}})));
+  EXPECT_EQ(ops_test::ReadFile(dir / "viewLogs-e\x1b[31m\nx.csv"), "x\n");
+  EXPECT_EQ(terminal.out, "Logs saved to: " + dir.string() + "/viewLogs-e\\x1b[31m\\nx.csv\n\n"
+                          "===================================\n");
 }
 
 TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
