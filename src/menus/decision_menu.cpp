@@ -7,6 +7,7 @@
 
 #include "menus/numbered_chooser.h"
 #include "text/ascii.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -20,7 +21,7 @@ ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, StageRef hom
   AddNumberedChoices(
       menu, screen.Ref(), names,
       [m = &menu](model::State& s, const std::string& key) { return m->setTuningDecision(s, key); },
-      "[tarn-gate/tuning/apply/" + chosen->ID, "Decision", std::move(home));
+      "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", std::move(home));
   return menu;
 }
 

@@ -9,17 +9,30 @@
 #include "menus/suggestion_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
+#include "text/visible.h"
 
 namespace menus {
 
 namespace {
 
+// The suggestions the list shows, each numbered by its position in the
+// whole list: a number stays the same suggestion in every list of the
+// tuning screen, and a number of another asset is simply not offered.
+std::vector<NumberedText> shownChoices(const TuningEvents& list) {
+  const std::vector<std::string> texts = getTuningIDs(list.tuningEvents);
+  std::vector<NumberedText> choices;
+  for (size_t i = 0; i < list.tuningEvents.size(); ++i) {
+    if (list.Shows(list.tuningEvents[i])) choices.push_back({i + 1, texts[i]});
+  }
+  return choices;
+}
+
 void addListEntries(TuningEvents& list) {
   Tuning& tuning = list.tuning();
-  // The selection numbers the whole list, so a key is always a position in
-  // the shared records; its Back skips this list and returns where it would.
-  Menu& select = newSetObjMenu(
-      list, tuning.Ref(), getTuningIDs(list.tuningEvents),
+  // A key is always a position in the shared records; the selection's Back
+  // skips this list and returns where it would.
+  Menu& select = newSetObjMenuAt(
+      list, tuning.Ref(), shownChoices(list),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
       "[tarn-gate/tuning", "Tuning ID", tuning.Home());
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
@@ -30,7 +43,7 @@ void addListEntries(TuningEvents& list) {
 }  // namespace
 
 TuningEvents::TuningEvents(Tuning& tuning, std::string asset)
-    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       tuningEvents(tuning.tuningEvents),
       chosenAsset(std::move(asset)),
       tuning_(tuning) {}
@@ -56,12 +69,17 @@ StagePtr askToApply(TuningEvents& list, StageRef ifNo) {
   return question;
 }
 
+bool TuningEvents::Shows(const model::TuneEvent& event) const {
+  return chosenAsset == kAllAssets || chosenAsset == event.AssetId;
+}
+
 void TuningEvents::Display(model::State& state) {
-  logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", chosenAsset));
+  const std::string shownAsset = text::Visible(chosenAsset);
+  logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", shownAsset));
   ports::Output& out = *state.Out;
-  out.Print("\nTuning Suggestions: {}\n", chosenAsset);
+  out.Print("\nTuning Suggestions: {}\n", shownAsset);
   for (const model::TuneEvent& event : tuningEvents) {
-    if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) {
+    if (Shows(event)) {
       out.Write(ports::Stream::Out, "==============\n");
       out.Write(ports::Stream::Out, event.String());
     }

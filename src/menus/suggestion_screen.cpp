@@ -11,6 +11,7 @@
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 #include "text/logs_view.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -21,7 +22,7 @@ constexpr std::string_view kLogsSeparator = "\n=================================
 }  // namespace
 
 TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, operations::SpooledLogs logs)
-    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       chosenTuning(chosen),
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
@@ -29,8 +30,8 @@ TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, operations::Sp
 StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen) {
   auto logs = operations::GetTuningEventLogs(state, *chosen);
   if (!logs) {
-    logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}", chosen->ID,
-                                    logs.error().Detailed()));
+    logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}",
+                                    text::Visible(chosen->ID), logs.error().Detailed()));
     state.Out->Write(ports::Stream::Out, "Failed to retrieve logs\n");
     // A full or unusable temporary directory is this host's fault, not the
     // service's: the operator is told what to free or fix.
@@ -50,7 +51,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
       GetOperationHandler(screen->Ref(), view), GetOperationHandler(screen->Ref(), save),
       fmt::format("\n[tarn-gate/tuning/view-logs/{}] The number of logs rows is: {}\nDo you still want to show on "
                   "screen? (y/n)",
-                  chosen->ID, screen->chosenTuningLogs.Rows())));
+                  text::Visible(chosen->ID), screen->chosenTuningLogs.Rows())));
   screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
   screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
   ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning().Home());

@@ -12,21 +12,38 @@ namespace {
 constexpr std::string_view kNoAgent = "no agent was detected";
 using model::kRecordSeparator;
 
+// The message of a view that has nothing to show; when some assets failed,
+// the line that says so follows it.
+template <typename Record>
+errors::Error nothingToShow(std::string message, const operations::AssetsFetch<Record>& fetched, size_t total) {
+  if (!fetched.failures.empty()) message += "\n" + operations::UnreadAssetsNote(fetched.failures.size(), total);
+  return errors::New(std::move(message));
+}
+
+// The line after a report some of whose assets failed.
+template <typename Record>
+void noteUnread(model::State& state, const operations::AssetsFetch<Record>& fetched) {
+  if (fetched.failures.empty()) return;
+  state.Out->Print("{}\n", operations::UnreadAssetsNote(fetched.failures.size(), state.tuningConfig.AssetsIds.size()));
+}
+
 }  // namespace
 
 errors::Status Statistics(model::State& state) {
   if (!state.AgentIsRunning) return errors::Fail(errors::Errorf("cannot get statistics, {}", kNoAgent));
   auto stats = operations::GetStatistics(state);
   if (!stats) return errors::Fail(errors::Errorf("cannot get statistics, {}", stats.error().Detailed()));
-  if (stats->empty()) {
-    return errors::Fail(errors::Errorf("cannot get statistics, {}", "there is no statistics data"));
+  if (stats->records.empty()) {
+    return errors::Fail(nothingToShow(fmt::format("cannot get statistics, {}", "there is no statistics data"), *stats,
+                                      state.tuningConfig.AssetsIds.size()));
   }
   state.Out->Print("\n Statistics\n");
-  for (model::Statistics& record : *stats) {
+  for (model::Statistics& record : stats->records) {
     state.Out->Print("{}", kRecordSeparator);
     record.Status = model::ShownLearningStatus(record.Status);
     state.Out->Print("{}", record.String());
   }
+  noteUnread(state, *stats);
   return {};
 }
 
@@ -34,9 +51,12 @@ errors::Status ViewTuningDecisions(model::State& state) {
   if (!state.AgentIsRunning) return errors::Fail(errors::Errorf("cannot get tuning, {}", kNoAgent));
   auto events = operations::GetTuningEventsDecided(state);
   if (!events) return errors::Fail(errors::Errorf("cannot get tuning, {}", events.error().Detailed()));
-  if (events->empty()) return errors::Fail(errors::New("there are no tuning events decided"));
+  if (events->records.empty()) {
+    return errors::Fail(nothingToShow("there are no tuning events decided", *events, state.tuningConfig.AssetsIds.size()));
+  }
   state.Out->Print("\nLearning Events Decided\n");
-  for (const model::TuneEvent& event : *events) state.Out->Print("{}{}", kRecordSeparator, event.String());
+  for (const model::TuneEvent& event : events->records) state.Out->Print("{}{}", kRecordSeparator, event.String());
+  noteUnread(state, *events);
   return {};
 }
 

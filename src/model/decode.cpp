@@ -8,6 +8,8 @@
 #include "model/decode_paths.h"
 
 
+#include "text/visible.h"
+
 namespace model {
 
 errors::Result<Statistics> DecodeStatistics(std::string_view yaml) {

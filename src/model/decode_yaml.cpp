@@ -10,6 +10,7 @@
 
 #include "model/decode_paths.h"
 #include "text/integer.h"
+#include "text/visible.h"
 
 namespace model::decoding {
 namespace {
@@ -175,9 +176,10 @@ errors::Result<T> Decode(std::string_view yaml, Walk&& walk) {
     if (!walk(d, root, out)) return errors::Fail(*d.failure);
     return out;
   } catch (const YAML::Exception& e) {
-    return errors::Fail(errors::New(e.what()));
+    // The library's complaint may quote the answer.
+    return errors::Fail(errors::New(text::Visible(e.what())));
   } catch (const std::exception& e) {
-    return errors::Fail(errors::New(e.what()));
+    return errors::Fail(errors::New(text::Visible(e.what())));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "text/json.h"
 #include "text/time_text.h"
 #include "text/title.h"
+#include "text/visible.h"
 
 namespace model {
 namespace {
@@ -235,13 +236,17 @@ std::string TuneEvent::String() const {
     out += '\n';
     return true;
   });
-  return out;
+  // JSON has escaped the C0 controls of the values; DEL and the C1 controls
+  // it lets through are written visibly too, the layout's line ends kept.
+  return text::Visible(out, text::LineEnds::Keep);
 }
 
 std::string TuneEvent::Represent() const {
-  std::string out = formatTuning(EventType, EventTitle);
+  // The title and the severity reach the terminal and the log as they are
+  // here, so their control bytes are written visibly.
+  std::string out = formatTuning(EventType, text::Visible(EventTitle));
   out += " - ";
-  out += Severity;
+  text::AppendVisible(out, Severity);
   return out;
 }
 
@@ -293,7 +298,7 @@ std::string Statistics::String() const {
     out += '\n';
     return true;
   });
-  return out;
+  return text::Visible(out, text::LineEnds::Keep);
 }
 
 }  // namespace model

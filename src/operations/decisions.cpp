@@ -9,6 +9,7 @@
 #include "operations/connect.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
@@ -33,11 +34,15 @@ std::string GroupingText(const AssetTuning& assetTuning) {
   for (const auto& [asset, decisions] : assetTuning) {
     if (!firstAsset) out += ' ';
     firstAsset = false;
-    out += asset;
+    text::AppendVisible(out, asset);
     out += ":[";
     for (size_t i = 0; i < decisions.size(); ++i) {
       if (i > 0) out += ' ';
-      out += '{' + decisions[i].ID + ' ' + decisions[i].Decision + '}';
+      out += '{';
+      text::AppendVisible(out, decisions[i].ID);
+      out += ' ';
+      text::AppendVisible(out, decisions[i].Decision);
+      out += '}';
     }
     out += ']';
   }
@@ -73,7 +78,7 @@ AssetTuning GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents) {
 errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
                                   const std::vector<model::TuningDecision>& decisions) {
   const std::string body = model::WriteDecisions(decisions);
-  logs::InfoLog.Print(fmt::format("send post request, body: {}\n", body));
+  logs::InfoLog.Print(fmt::format("send post request, body: {}\n", text::Visible(body)));
   if (auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/tuning", body); !answer) {
     return errors::Fail(errors::Wrap(answer.error(), "failed to set the tuning decision"));
   }

@@ -5,6 +5,7 @@
 #include "logs/log.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
@@ -14,7 +15,9 @@ namespace {
 constexpr std::string_view kLogsFetchFailed = "Failed To get logs for tuning event: {}";
 
 // [[f1 f2] [g1 g2]]: the records as the log line shows them, read back from
-// the kept file and written row by row: the records can run to gigabytes.
+// the kept file and written row by row: the records can run to gigabytes. A
+// field may hold line breaks and control bytes of its own; they are written
+// visibly, so the records stay on their one line.
 errors::Status AppendRecordsText(const SpooledLogs& rows, logs::Logger::Line& line) {
   std::string text;
   bool first = true;
@@ -27,7 +30,7 @@ errors::Status AppendRecordsText(const SpooledLogs& rows, logs::Logger::Line& li
       text += '[';
       for (size_t c = 0; c < block.Fields(r); ++c) {
         if (c > 0) text += ' ';
-        text += block.Field(r, c);
+        text::AppendVisible(text, block.Field(r, c));
       }
       text += ']';
     }
@@ -48,9 +51,9 @@ errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model:
   // The answer goes to a temporary file as it arrives and is checked as CSV
   // on the way: the logs are never held whole in memory.
   auto spooler = LogsSpooler::Open();
-  if (!spooler) return errors::Fail(errors::Wrapf(spooler.error(), kLogsFetchFailed, tune.ID));
+  if (!spooler) return errors::Fail(errors::Wrapf(spooler.error(), kLogsFetchFailed, text::Visible(tune.ID)));
   auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) { spooler->Feed(piece); });
-  if (!sent) return errors::Fail(errors::Wrapf(sent.error(), kLogsFetchFailed, tune.ID));
+  if (!sent) return errors::Fail(errors::Wrapf(sent.error(), kLogsFetchFailed, text::Visible(tune.ID)));
   auto kept = spooler->Finish();
 
   errors::Status logged;
@@ -63,14 +66,14 @@ errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model:
       line.Append("[]");
     }
     line.Append(" for tuningID: ");
-    line.Append(tune.ID);
+    line.Append(text::Visible(tune.ID));
   }
   if (!kept && !spooler->ReadError().empty()) {
     return errors::Fail(errors::Wrap(errors::Error::Foreign(spooler->ReadError()),
                                      "Error while reading tuning logs file\n"));
   }
-  if (!kept) return errors::Fail(errors::Wrapf(kept.error(), kLogsFetchFailed, tune.ID));
-  if (!logged) return errors::Fail(errors::Wrapf(logged.error(), kLogsFetchFailed, tune.ID));
+  if (!kept) return errors::Fail(errors::Wrapf(kept.error(), kLogsFetchFailed, text::Visible(tune.ID)));
+  if (!logged) return errors::Fail(errors::Wrapf(logged.error(), kLogsFetchFailed, text::Visible(tune.ID)));
   return std::move(*kept);
 }
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "logs/write_all.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
@@ -53,7 +54,7 @@ errors::Error ExportCreateError(const std::string& path, std::string_view reason
   return errors::Errorf("failed creating file: {}, err: {}", path, fmt::format("open {}: {}", path, reason));
 }
 
-ExportFile::ExportFile(std::string path) : path_(std::move(path)) {}
+ExportFile::ExportFile(std::string path) : path_(std::move(path)), shown_(text::Visible(path_)) {}
 
 ExportFile::~ExportFile() { abandon(); }
 
@@ -70,16 +71,18 @@ errors::Status ExportFile::Create() {
   // block the tool for good.
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return errors::Fail(ExportCreateError(path_, "not a regular file"));
+    if (!S_ISREG(st.st_mode)) return errors::Fail(ExportCreateError(shown_, "not a regular file"));
   } else if (errno != ENOENT) {
     // A name too long, a directory that cannot be searched: the export
     // could not be made under this name at all.
-    return errors::Fail(ExportCreateError(path_, errors::Reason(errno)));
+    return errors::Fail(ExportCreateError(shown_, errors::Reason(errno)));
   }
   const std::string dir = DirectoryOf(path_);
   int err = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = dir + "/." + BaseOf(path_) + "-" + RandomPart() + ".tmp";
+    // Named after the target, cut short so that a long target name that
+    // fits does not make a temporary name that does not.
+    std::string name = dir + "/." + BaseOf(path_).substr(0, 32) + "-" + RandomPart() + ".tmp";
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       tempPath_ = std::move(name);
@@ -88,14 +91,14 @@ errors::Status ExportFile::Create() {
     err = errno;
     if (err != EEXIST) break;
   }
-  return errors::Fail(ExportCreateError(path_, errors::Reason(err)));
+  return errors::Fail(ExportCreateError(shown_, errors::Reason(err)));
 }
 
 errors::Status ExportFile::Write(std::string_view piece) {
   if (const int err = logs::WriteAll(fd_, piece); err != 0) {
     abandon();
     return errors::Fail(
-        errors::Errorf("failed writing file: {}, err: {}", path_, errors::OsError("write", path_, err).Plain()));
+        errors::Errorf("failed writing file: {}, err: {}", shown_, errors::OsError("write", shown_, err).Plain()));
   }
   return {};
 }
@@ -107,7 +110,7 @@ errors::Status ExportFile::Close() {
     const int err = errno;
     abandon();
     return errors::Fail(
-        errors::Errorf("failed writing file: {}, err: {}", path_, errors::OsError("sync", path_, err).Plain()));
+        errors::Errorf("failed writing file: {}, err: {}", shown_, errors::OsError("sync", shown_, err).Plain()));
   }
   const int fd = fd_;
   fd_ = -1;
@@ -115,13 +118,13 @@ errors::Status ExportFile::Close() {
     const int err = errno;
     abandon();
     return errors::Fail(
-        errors::Errorf("failed closing file: {}, err: {}", path_, errors::OsError("close", path_, err).Plain()));
+        errors::Errorf("failed closing file: {}, err: {}", shown_, errors::OsError("close", shown_, err).Plain()));
   }
   if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
     abandon();
     return errors::Fail(
-        errors::Errorf("failed closing file: {}, err: {}", path_, errors::OsError("rename", path_, err).Plain()));
+        errors::Errorf("failed closing file: {}, err: {}", shown_, errors::OsError("rename", shown_, err).Plain()));
   }
   tempPath_.clear();
   return {};

@@ -31,6 +31,7 @@ class ExportFile {
  private:
   void abandon();
   std::string path_;
+  std::string shown_;  // the path as messages show it: control bytes written visibly
   std::string tempPath_;
   int fd_ = -1;
 };

@@ -34,7 +34,9 @@ struct AssetsFetch {
 // Asks the service to process its tables, at most once every 300 seconds.
 errors::Status TriggerProcessing(model::State& state);
 // Prints "Getting statistics...", then fetches the statistics of every asset.
-errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state);
+// When every asset fails, so does the fetch: a report of no data would hide
+// the failure. Otherwise the assets that failed come back beside the records.
+errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state);
 // The statistics of the given assets, in their order, without the line on
 // standard output: connects, triggers processing, then asks each asset.
 // An asset that fails is logged and named in the failures.
@@ -47,12 +49,16 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
                                                                 const std::vector<std::string>& assetIds,
                                                                 std::string_view review);
 // The tuning events of every asset; review is "" for the open events and
-// "/review" for the decided ones.
-errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
+// "/review" for the decided ones. Fails when every asset fails, as
+// GetStatistics does.
+errors::Result<AssetsFetch<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
 // The open tuning events of every asset.
-errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state);
+errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEvents(model::State& state);
 // The decided tuning events of every asset.
-errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
+errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
+// The line that follows a report some of whose assets failed:
+// "1 of 3 assets could not be read (see the log)".
+std::string UnreadAssetsNote(size_t failed, size_t total);
 // The request logs of one event, kept in a temporary file; the first row
 // holds the column names.
 errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);

@@ -9,30 +9,40 @@
 #include "operations/connect.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 
-errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state) {
+namespace {
+
+constexpr std::string_view kContext = "failed to get statistics";
+
+}  // namespace
+
+errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state) {
   state.Out->Write(ports::Stream::Out, "Getting statistics...\n");
   // The fetch may wait on the service; the operator should see why.
   state.Out->Flush(ports::Stream::Out);
   auto fetched = FetchStatistics(state, state.tuningConfig.AssetsIds);
   if (!fetched) return errors::Fail(fetched.error());
-  return std::move(fetched->records);
+  if (auto failed = detail::EveryAssetFailed(fetched->failures, state.tuningConfig.AssetsIds.size(), kContext)) {
+    return errors::Fail(*failed);
+  }
+  return fetched;
 }
 
 errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
                                                                  const std::vector<std::string>& assetIds) {
-  constexpr std::string_view kContext = "failed to get statistics";
   if (auto st = detail::ConnectAndTrigger(state, kContext); !st) return errors::Fail(st.error());
 
   AssetsFetch<model::Statistics> fetched;
   for (const std::string& assetId : assetIds) {
-    logs::InfoLog.Print("Getting statistics for asset: " + assetId);
+    const std::string shownId = text::Visible(assetId);
+    logs::InfoLog.Print("Getting statistics for asset: " + shownId);
     auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/statistics", "");
     if (!answer) {
       logs::WarnLog.Print(
-          fmt::format("Cannot get statistics for asset: {}, err: {}", assetId, answer.error().Detailed()));
+          fmt::format("Cannot get statistics for asset: {}, err: {}", shownId, answer.error().Detailed()));
       fetched.failures.push_back({assetId, answer.error()});
       continue;
     }
@@ -52,7 +62,11 @@ errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& sta
     stats->StartupTime = std::chrono::sys_seconds(std::chrono::seconds(stats->StartupTimeUnix));
     fetched.records.push_back(std::move(*stats));
   }
-  logs::InfoLog.Print("Successfully got statistics");
+  // Said only when something came back: after every asset failed the log
+  // must not read as a success.
+  if (assetIds.empty() || fetched.failures.size() < assetIds.size()) {
+    logs::InfoLog.Print("Successfully got statistics");
+  }
   return fetched;
 }
 

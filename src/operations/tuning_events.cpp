@@ -9,6 +9,7 @@
 #include "operations/operations.h"
 #include "text/url.h"
 #include "text/utf8.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
@@ -32,10 +33,13 @@ constexpr std::string_view kFetchFailed = "failed to get tuninf events";
 
 }  // namespace
 
-errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
+errors::Result<AssetsFetch<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
   auto fetched = FetchTuningEvents(state, state.tuningConfig.AssetsIds, review);
   if (!fetched) return errors::Fail(fetched.error());
-  return std::move(fetched->records);
+  if (auto failed = detail::EveryAssetFailed(fetched->failures, state.tuningConfig.AssetsIds.size(), kFetchFailed)) {
+    return errors::Fail(*failed);
+  }
+  return fetched;
 }
 
 errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state,
@@ -45,12 +49,13 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
 
   AssetsFetch<model::TuneEvent> fetched;
   for (const std::string& assetId : assetIds) {
-    logs::InfoLog.Print(fmt::format("Getting tuning events for asset: {}\n", assetId));
+    const std::string shownId = text::Visible(assetId);
+    logs::InfoLog.Print(fmt::format("Getting tuning events for asset: {}\n", shownId));
     auto answer =
         state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/tuning" + std::string(review), "");
     if (!answer) {
       logs::WarnLog.Print(
-          fmt::format("Cannot get tuning events for asset: {}, err: {}\n", assetId, answer.error().Detailed()));
+          fmt::format("Cannot get tuning events for asset: {}, err: {}\n", shownId, answer.error().Detailed()));
       fetched.failures.push_back({assetId, answer.error()});
       continue;
     }
@@ -59,7 +64,8 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
       // An asset without suggestions is answered with a plain message
       // instead of an empty list.
       if (answer->find("Tuning events not found") != std::string::npos) {
-        logs::WarnLog.Print(fmt::format("Tuning event response for asset: {} is: {}\n", assetId, *answer));
+        logs::WarnLog.Print(
+            fmt::format("Tuning event response for asset: {} is: {}\n", shownId, text::Visible(*answer)));
       } else {
         logs::WarnLog.Print("Error while Unmarshaling tuning answer");
         fetched.failures.push_back({assetId, errors::Wrap(decoded.error(), "Error while Unmarshaling tuning answer")});
@@ -67,7 +73,7 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
       continue;
     }
     if (decoded->TuningEvents.empty()) {
-      logs::InfoLog.Print(fmt::format("Tuning event response for asset: {} is empty", assetId));
+      logs::InfoLog.Print(fmt::format("Tuning event response for asset: {} is empty", shownId));
       continue;
     }
     int64_t displayId = 1;
@@ -75,7 +81,7 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
       if (!SendableId(event.ID)) {
         logs::WarnLog.Print(fmt::format(
             "Leaving out tuning event {:?} of asset: {}: its ID is not valid UTF-8, so no decision could be sent for it",
-            event.ID, assetId));
+            event.ID, shownId));
         continue;
       }
       event.DisplayID = displayId++;
@@ -83,15 +89,19 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
       fetched.records.push_back(std::move(event));
     }
   }
-  logs::InfoLog.Print("Successfully got tuning events");
+  // Said only when something came back: after every asset failed the log
+  // must not read as a success.
+  if (assetIds.empty() || fetched.failures.size() < assetIds.size()) {
+    logs::InfoLog.Print("Successfully got tuning events");
+  }
   return fetched;
 }
 
-errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state) {
+errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEvents(model::State& state) {
   return handleGetTuning(state, "");
 }
 
-errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state) {
+errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEventsDecided(model::State& state) {
   return handleGetTuning(state, "/review");
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "text/visible.h"
 #include "tuning/http_exchange.h"
 
 namespace tuning {
@@ -75,11 +76,13 @@ errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_
   if (!client_) client_ = std::make_unique<detail::HttpClient>(limits_);
   auto answer = client_->Exchange(url, body, sink, sink != nullptr ? limits_.streamedAnswer : limits_.heldAnswer);
   if (!answer) return errors::Fail(answer.error());
-  logs::InfoLog.Print(fmt::format("{} {}", answer->status, answer->dump));
+  // The status line and the headers are the service's, as is a failed
+  // answer's body: shown with their control bytes written visibly.
+  logs::InfoLog.Print(fmt::format("{} {}", answer->status, text::Visible(answer->dump)));
 
   if (answer->status != 200) {
     return errors::Fail(
-        errors::Errorf(kNotOk, url, answer->status, shownBody(*answer)));
+        errors::Errorf(kNotOk, url, answer->status, text::Visible(shownBody(*answer))));
   }
   return std::move(answer->body);
 }

@@ -98,6 +98,9 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
       {"embedded reads the policy with cat", Env::embedded, {}, {ok(kPolicy)}, {kCat}, kIds, "", "", {}},
       {"embedded cat fails", Env::embedded, {}, {failed("cat: no such file\n")}, {kCat},
        std::nullopt, "exit status 1", kFailedLine + "cat: no such file\n\n", {}},
+      {"a complaint keeps its lines, other control bytes shown", Env::embedded, {},
+       {failed("cat: \x1b]0;x\x07no\rfile\nline 2\n")}, {kCat},
+       std::nullopt, "exit status 1", kFailedLine + "cat: \\x1b]0;x\\x07no\\rfile\nline 2\n\n", {}},
       {"embedded policy of the wrong shape", Env::embedded, {}, {ok(R"({"rulebase":[]})")}, {kCat},
        std::nullopt, "cannot read an array as rulebase: an object is required", "", {}},
 

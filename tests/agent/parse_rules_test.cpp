@@ -110,6 +110,8 @@ TEST(ParseRules, ReadsAssetIdsOrFailsTheWholeRead) {
       fails(R"({'rulebase':{}})"),
       fails(rules(R"({"assetId":"a\x"})")),
       fails("cat: /etc/qv/conf/rules/rules.policy: No such file or directory"),
+      // The complaint quotes the policy; a control byte in it is shown visibly.
+      fails("{\"rulebase\": \xc2\x9b}", "\\xc2'"),
   };
 
   NoShell shell;

@@ -432,12 +432,15 @@ INSTANTIATE_TEST_SUITE_P(
         // One asset fails: the others are shown.
         FaultCase{"OneAssetStatistics",
                   R"([{"endpoint":"statistics","asset":"admin/portal","status":503,"body":"down"}])",
-                  {"Asset Id           : shop-frontend\n", "Asset Id           : legacy billing\n"},
+                  {"Asset Id           : shop-frontend\n", "Asset Id           : legacy billing\n",
+                   "Recommendation     : Keep Learning\n1 of 4 assets could not be read (see the log)\n"},
                   {"Asset Id           : admin/portal\n"}},
         FaultCase{"EveryAssetStatistics",
                   R"([{"endpoint":"statistics","status":404,"body":"gone"}])",
-                  {"Getting statistics...\ncannot get statistics, there is no statistics data\n"},
-                  {"Asset Id"}},
+                  {"Getting statistics...\ncannot get statistics, failed to get statistics, 4 of 4 assets could "
+                   "not be read, first asset shop-frontend:\n",
+                   "return non ok response code: 404, body: gone"},
+                  {"Asset Id", "no statistics data"}},
         FaultCase{"ProcessTable",
                   R"([{"endpoint":"process-table","status":500,"body":"busy"}])",
                   {"cannot get statistics, ", "Failed to call logs process table",

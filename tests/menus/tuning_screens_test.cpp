@@ -94,7 +94,7 @@ TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
   EXPECT_TRUE(menus::getTuningAssets({}).empty());
 }
 
-TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
+TEST(SuggestionList, ForOneAssetOffersItsEventsNumberedInTheWholeList) {
   Flow f;
   auto tuning = f.Enter();
   auto blog = as<menus::TuningEvents>(f.Walk(tuning, {"2", "2"}));
@@ -104,19 +104,32 @@ TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
   EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + kB1Text + kListEntries);
 
+  // Only blog's suggestion is offered, under its number in the whole list.
   StagePtr select = f.Answer(blog, "1");
   EXPECT_EQ(select->InputMsg(), "[tarn-gate/tuning] Choose Tuning ID:");
-  EXPECT_EQ(f.Show(select), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
-                            "3. Url           /post - High\nB. Back\n\n");
+  EXPECT_EQ(f.Show(select), "\n3. Url           /post - High\nB. Back\n\n");
   EXPECT_EQ(f.Answer(select, "B"), tuning);
 
-  // Number 1 is shop's event, chosen from blog's list.
-  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "1"));
+  // Numbers of shop's suggestions are invalid answers here.
+  const size_t asked = f.service->sent.size();
+  for (const char* other : {"1", "2", "Url           /login - High"}) {
+    StagePtr again = f.Answer(select, other);
+    EXPECT_EQ(f.printed, "This option is Invalid!\n") << other;
+    EXPECT_EQ(f.Show(again), "\n3. Url           /post - High\nB. Back\n\n");
+  }
+  EXPECT_EQ(f.service->sent.size(), asked);
+
+  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "3"));
   ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[0]);
+  EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
   EXPECT_EQ(screen->chosenAsset, "blog");
   EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
-  EXPECT_EQ(f.service->sent.back().first, kShopLogs);
+  EXPECT_EQ(f.service->sent.back().first, menus_test::kBlogLogs);
+
+  // The all-assets list still offers every suggestion.
+  StagePtr allSelect = f.Walk(tuning, {"1", "1"});
+  EXPECT_EQ(f.Show(allSelect), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
+                               "3. Url           /post - High\nB. Back\n\n");
 }
 
 TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
@@ -303,6 +316,9 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
       {"no agent", false, "", "cannot get tuning, no agent was detected\n"},
       {"trigger fails", true, "FAIL", "cannot get tuning, failed to get tuninf events:\n"},
       {"nothing to tune", true, R"({"tuningEvents":[]})", "there are no tuning events\n"},
+      // A failure of every asset is no "nothing to tune".
+      {"every asset fails", true, "DOWN",
+       "cannot get tuning, failed to get tuninf events, 1 of 1 assets could not be read, first asset shop:\n"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +326,8 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
     w.state.AgentIsRunning = c.agent;
     if (c.tuningAnswer == "FAIL") {
       w.service->Fail("/process-table", "refused");
+    } else if (c.tuningAnswer == "DOWN") {
+      w.service->Fail("assets/shop/tuning", "refused");
     } else {
       w.service->answers["assets/shop/tuning"] = c.tuningAnswer;
     }
@@ -347,3 +365,22 @@ TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
 }
 
 }  // namespace
+
+// Some assets answered, some failed: the operator is told how many failed,
+// with what the others brought.
+TEST(TuningScreen, SomeAssetsFailingAreCounted) {
+  Flow f;
+  f.service->Fail("assets/blog/tuning", "down");
+  auto tuning = f.Enter();
+  ASSERT_NE(tuning, nullptr);
+  EXPECT_EQ(f.printed, "1 of 2 assets could not be read (see the log)\n");
+  EXPECT_EQ(tuning->tuningEvents.size(), 2u);
+
+  menus_test::World w({"shop", "blog"});
+  w.service->answers["assets/shop/tuning"] = R"({"tuningEvents":[]})";
+  w.service->Fail("assets/blog/tuning", "down");
+  StagePtr next;
+  const std::string out = w.Printed([&] { next = w.main->Handle(w.state, "2"); });
+  EXPECT_EQ(next, w.main);
+  EXPECT_EQ(out, "there are no tuning events\n1 of 2 assets could not be read (see the log)\n");
+}

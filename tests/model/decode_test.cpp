@@ -78,6 +78,10 @@ TEST(DecodeStatistics, WrongKindsFailTheWholeAnswer) {
   auto named = model::DecodeStatistics("status: ok\ntotalRequests: abc\n");
   ASSERT_FALSE(named.has_value());
   EXPECT_EQ(named.error().Plain(), "line 2: \"totalRequests\": cannot decode a scalar into an integer");
+  // The library's complaint quotes the answer; its control bytes are shown.
+  auto quoted = model::DecodeStatistics("{\"status\": \"x\\\x1b\"}");
+  ASSERT_FALSE(quoted.has_value());
+  EXPECT_EQ(quoted.error().Plain(), "yaml-cpp: error at line 1, column 16: unknown escape character: \\x1b");
 }
 
 TEST(DecodeTuningEvents, ReadsEventsAndRejectsWrongKinds) {

@@ -141,6 +141,19 @@ Attack Types  :
        "Tuning Id     : 2\nAsset Id      : shop-frontend\nUrl           : a\neventTitle b\nDecision      : benign\n"
        "Severity      : High\nMetrics       :\nAttack Types  :\n[]\n",
        "Url           a,eventTitle b - High"},
+      // JSON escapes the C0 controls of the report; DEL and C1 controls, and
+      // every control of the summary, are written visibly.
+      {"control bytes",
+       with([](auto& e) {
+         e.AssetId = "shop\xc2\x9b" "31m";
+         e.EventTitle = "/a\x1b]0;t\x07\nb";
+         e.Severity = "High\x7f";
+         e.Metrics.clear();
+         e.AttackTypes = {"X\x1b[31m"};
+       }),
+       "Tuning Id     : 2\nAsset Id      : shop\\u009b31m\nUrl           : /a\\u001b]0;t\\u0007\\nb\n"
+       "Decision      : benign\nSeverity      : High\\x7f\nMetrics       :\nAttack Types  :\n- \"X\\x1b[31m\"\n",
+       "Url           /a\\x1b]0;t\\x07\\nb - High\\x7f"},
       {"zero record", model::TuneEvent{},
        "Tuning Id     : 0\nAsset Id      : \n\nDecision      : \nSeverity      : \nMetrics       :\nAttack Types  :\n[]\n",
        " - "},

@@ -113,6 +113,13 @@ TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  // The file bears the ID as it is; the report shows its control bytes.
+  terminal.out.clear();
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "e\x1b[31m\nx", Table({{"x"}})));
+  EXPECT_EQ(ops_test::ReadFile(dir / "viewLogs-e\x1b[31m\nx.csv"), "x\n");
+  EXPECT_EQ(terminal.out, "Logs saved to: " + dir.string() + "/viewLogs-e\\x1b[31m\\nx.csv\n\n"
+                          "===================================\n");
 }
 
 TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
@@ -137,9 +144,11 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
   const Case cases[] = {
       {d, "../escape", "failed creating file: " + d + "/viewLogs-../escape.csv, err: open " + d +
                            "/viewLogs-../escape.csv: invalid file name"},
-      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-" + std::string("a\0b", 3) +
-                                      ".csv, err: open " + d + "/viewLogs-" + std::string("a\0b", 3) +
-                                      ".csv: invalid file name"},
+      // The ID's control bytes are shown visibly.
+      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-a\\x00b.csv, err: open " + d +
+                                      "/viewLogs-a\\x00b.csv: invalid file name"},
+      {d, "e\x1b[31m\n/", "failed creating file: " + d + "/viewLogs-e\\x1b[31m\\n/.csv, err: open " + d +
+                              "/viewLogs-e\\x1b[31m\\n/.csv: invalid file name"},
       {d + "/missing", "x", "failed creating file: " + d + "/missing/viewLogs-x.csv, err: open " + d +
                                 "/missing/viewLogs-x.csv: no such file or directory"},
       {d, std::string(300, 'n'), "failed creating file: " + d + "/viewLogs-" + std::string(300, 'n') +

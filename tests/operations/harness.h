@@ -26,6 +26,7 @@ namespace ops_test {
 
 using Service = test_support::StandInService;
 using test_support::ReadFile;
+using test_support::Reply;
 
 // A connection with the framing the operations rely on: "/api/v2/" and the
 // uri without one leading slash, GET without a body and POST with one, only

@@ -111,11 +111,17 @@ TEST_F(OpsTest, LogsOfManyPiecesReadBackAsTheWholeTable) {
     EXPECT_TRUE(again == whole) << "pieces of " << piece;
   }
 
-  // The log line holds every record, as it did when the table was in memory.
+  // The log line holds every record, as it did when the table was in memory,
+  // with the line breaks inside fields written visibly.
+  auto visible = [](std::string_view field) {
+    std::string out;
+    for (char ch : field) out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return out;
+  };
   std::string records = "[";
   for (size_t r = 0; r < whole.Rows(); ++r) {
     records += r ? " [" : "[";
-    for (size_t c = 0; c < whole.Fields(r); ++c) records += (c ? " " : "") + std::string(whole.Field(r, c));
+    for (size_t c = 0; c < whole.Fields(r); ++c) records += (c ? " " : "") + visible(whole.Field(r, c));
     records += "]";
   }
   records += "]";

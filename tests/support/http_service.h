@@ -49,8 +49,9 @@ class StandInService {
     // Connections are kept open for reuse; a short idle time keeps the
     // server's shutdown quick.
     server_.set_keep_alive_timeout(1);
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
+    // Any path, line breaks in decoded IDs included.
+    server_.Get(R"([\s\S]*)", handle);
+    server_.Post(R"([\s\S]*)", handle);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
       ADD_FAILURE() << "the stand-in service found no port";

@@ -108,6 +108,15 @@ TEST_F(TuningService, OnlyStatus200Succeeds) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Plain(),
             "request " + Url("/api/v2/missing") + " return non ok response code: 404, body: no such asset");
+
+  // The body reaches the operator's terminal and the log: its control bytes
+  // are written visibly, so it can neither drive the terminal nor add lines.
+  Route("/api/v2/hostile", {500, "\x1b]0;owned\x07\x1b[31mred\nERROR: forged\xc2\x9b", ""});
+  auto hostile = adapter->SendRequest("hostile", "");
+  ASSERT_FALSE(hostile);
+  EXPECT_EQ(hostile.error().Plain(), "request " + Url("/api/v2/hostile") +
+                                         " return non ok response code: 500, body: "
+                                         "\\x1b]0;owned\\x07\\x1b[31mred\\nERROR: forged\\u009b");
 }
 
 // A streamed answer reaches the sink whole and only when it succeeded; a
