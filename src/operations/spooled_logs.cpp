@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "logs/write_all.h"
 #include "text/logs_view.h"
 
 namespace operations {
@@ -27,20 +28,6 @@ errors::Error KeepFailure(const std::string& dir, std::string_view reason) {
 
 errors::Error ReadFailure(const std::string& dir, std::string_view reason) {
   return errors::Errorf("{}{}: {}", kReadFailure, dir, reason);
-}
-
-// Writes all of data, resuming after short writes and interruptions.
-// Returns 0 or the errno of the failure.
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
 }
 
 // A new file without a name in dir, readable and writable by this user only.
@@ -191,7 +178,7 @@ struct LogsSpooler::State {
   text::CsvBlocks check{[](const text::CsvTable&) { return true; }};
 
   void Write(std::string_view bytes) {
-    if (writeError == 0) writeError = WriteAll(logs.fd_, bytes);
+    if (writeError == 0) writeError = logs::WriteAll(logs.fd_, bytes);
   }
 };
 

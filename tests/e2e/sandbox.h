@@ -186,18 +186,30 @@ inline void reportLeftovers(int fd) {
   logs::WriteAll(fd, std::string_view(list, used));
 }
 
+// A socket bound to 127.0.0.1:port (SO_REUSEADDR); -1 when no socket could
+// be made, -2 when the port is taken. Raw system calls only.
+inline int bindLoopback(int port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return -1;
+  int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(sock);
+    return -2;
+  }
+  return sock;
+}
+
 // PID 1 again: one line "\x01PORT" for each port that a listener on
 // 127.0.0.1 still holds.
 inline void reportBusyPorts(int fd, const std::vector<int>& ports) {
   for (int port : ports) {
-    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int sock = bindLoopback(port);
+    if (sock == -2) {
       char line[16];
       int n = std::snprintf(line, sizeof line, "\x01%d\n", port);
       if (n > 0) logs::WriteAll(fd, std::string_view(line, static_cast<size_t>(n)));
@@ -397,14 +409,8 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         detail::failSetup(err[1], "mount /proc");
       }
       for (int port : holdPorts) {
-        int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(sock, 4) != 0) {
+        const int sock = detail::bindLoopback(port);
+        if (sock < 0 || ::listen(sock, 4) != 0) {
           detail::failSetup(err[1], "hold port");
         }
       }
