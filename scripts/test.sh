@@ -8,8 +8,10 @@ cd "$root"
 
 scripts/bootstrap.sh
 
-scripts/build.sh build
-(cd build && ctest --output-on-failure -j 2)
+# TG_TESTS is named because run.sh shares build/ and a folder that lost its
+# tests would otherwise pass with nothing run.
+scripts/build.sh build -DTG_TESTS=ON
+(cd build && ctest --output-on-failure --no-tests=error -j 2)
 
-scripts/build.sh build-asan -DTG_SANITIZE=ON
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 2)
+scripts/build.sh build-asan -DTG_TESTS=ON -DTG_SANITIZE=ON
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --no-tests=error -j 2)

@@ -7,7 +7,8 @@
 
 namespace logs {
 
-inline constexpr std::string_view BuildVersion = "1.0.0";
+// The project's version (project(VERSION) in CMakeLists.txt, also the package's).
+inline constexpr std::string_view BuildVersion = TG_BUILD_VERSION;
 inline constexpr std::string_view kLogDirectory = "/var/log/vesk_agent";
 inline constexpr std::string_view kLogPath = "/var/log/vesk_agent/tarn-gate-tool.log";
 
