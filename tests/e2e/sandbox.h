@@ -17,10 +17,18 @@
 //   EXPECT_THAT(box.ReadLog(), HasSubstr("..."));
 //
 // Beyond that a run can hold local ports busy (holdPorts: the sandbox's PID 1
-// listens on them before the tool starts), send the tool SIGINT or SIGTERM
-// once its standard output shows a text (signalWhen; standard input then stays
-// open until the tool ended), and the outcome lists the processes still
-// alive in the sandbox after the tool ended (leftovers).
+// listens on them before the tool starts), send the tool a signal once its
+// output shows a text (signalWhen) or a condition holds (signalIf; standard
+// input then stays open until the tool ended), and the outcome lists the
+// processes still alive in the sandbox after the tool ended (leftovers) and
+// the ports of checkPorts that something still holds (busyPorts).
+//
+// With terminal the tool runs on a pseudo-terminal as the leader of its own
+// session, as from a terminal window: standard output and standard error both
+// land in Outcome::out (no echo, no line-end translation), SIGINT and SIGQUIT
+// are typed as the interrupt and quit keys (so the kernel signals the
+// terminal's foreground group), SIGHUP closes the terminal (a hang-up), and
+// any other signal is sent to the tool.
 #pragma once
 
 #include <arpa/inet.h>
@@ -28,14 +36,17 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,6 +58,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -72,7 +84,10 @@ struct Run {
   std::string netns;                           // a network namespace to join (/proc/PID/ns/net); none: the host's
   std::vector<int> holdPorts;                  // 127.0.0.1 ports held by a listener that is not kubectl
   std::string signalWhen;                      // send `signal` to the tool once standard output holds this
-  int signal = SIGTERM;
+  std::function<bool(const std::string& out)> signalIf;  // or once this holds, asked every few milliseconds
+  int signal = SIGTERM;                        // SIGKILL too
+  bool terminal = false;                       // on a pseudo-terminal (see above)
+  std::vector<int> checkPorts;                 // 127.0.0.1 ports that must be free once the tool ended
 };
 
 struct Outcome {
@@ -83,6 +98,7 @@ struct Outcome {
   bool timedOut = false;
   bool signalled = false;              // the run's signal went out
   std::vector<std::string> leftovers;  // command lines of processes alive after the tool ended
+  std::vector<int> busyPorts;          // the ports of checkPorts still taken after that
   std::string setupError;              // the sandbox could not be made
 };
 
@@ -116,8 +132,13 @@ inline void writeAll(int fd, const char* data, size_t size) {
 // The tool's PID as the sandbox's PID 1 sees it, for the signal relay.
 inline volatile sig_atomic_t toolPid = 0;
 
+// SIGKILL cannot be relayed (it would end PID 1 and with it the whole
+// sandbox), so it travels as SIGUSR1.
+inline constexpr int kRelayedKill = SIGUSR1;
+inline constexpr int kRelayedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, kRelayedKill};
+
 inline void relaySignal(int sig) {
-  if (toolPid > 0) ::kill(static_cast<pid_t>(toolPid), sig);
+  if (toolPid > 0) ::kill(static_cast<pid_t>(toolPid), sig == kRelayedKill ? SIGKILL : sig);
 }
 
 inline void sleepMillis(long millis) {
@@ -132,7 +153,7 @@ inline void sleepMillis(long millis) {
 inline void reportLeftovers(int fd) {
   char list[4096];
   size_t used = 0;
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < 40; ++round) {
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
     used = 0;
@@ -168,6 +189,26 @@ inline void reportLeftovers(int fd) {
     sleepMillis(50);
   }
   writeAll(fd, list, used);
+}
+
+// PID 1 again: one line "\x01PORT" for each port that a listener on
+// 127.0.0.1 still holds.
+inline void reportBusyPorts(int fd, const std::vector<int>& ports) {
+  for (int port : ports) {
+    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      char line[16];
+      int n = std::snprintf(line, sizeof line, "\x01%d\n", port);
+      if (n > 0) writeAll(fd, line, static_cast<size_t>(n));
+    }
+    if (sock >= 0) ::close(sock);
+  }
 }
 
 }  // namespace detail
@@ -277,12 +318,28 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   const std::string layer = etcLayer.string(), upper = layer + "/upper", layerWork = layer + "/work";
   const std::string overlay = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + layerWork;
   const std::vector<int> holdPorts = run.holdPorts;
+  const std::vector<int> checkPorts = run.checkPorts;
 
   int in[2], out[2], err[2], st[2], rp[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(st, O_CLOEXEC) ||
       ::pipe2(rp, O_CLOEXEC)) {
     outcome.setupError = "pipe failed";
     return outcome;
+  }
+  // The terminal: no echo and no line-end translation, so its text reads as
+  // the pipes would; line editing and the signal keys as usual.
+  int master = -1, slave = -1;
+  if (run.terminal) {
+    termios mode{};
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || ::tcgetattr(slave, &mode) != 0) {
+      outcome.setupError = "openpty failed";
+      return outcome;
+    }
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   }
 
   pid_t outer = ::fork();
@@ -297,6 +354,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     ::close(err[0]);
     ::close(st[0]);
     ::close(rp[0]);
+    if (master >= 0) ::close(master);  // else closing it would hang nothing up
     if (!run.netns.empty()) {
       int ns = ::open(run.netns.c_str(), O_RDONLY | O_CLOEXEC);
       if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) detail::failSetup(err[1], "join network namespace");
@@ -338,8 +396,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       struct sigaction relay {};
       relay.sa_handler = detail::relaySignal;
       relay.sa_flags = SA_RESTART;
-      ::sigaction(SIGINT, &relay, nullptr);
-      ::sigaction(SIGTERM, &relay, nullptr);
+      for (int sig : detail::kRelayedSignals) ::sigaction(sig, &relay, nullptr);
       pid_t tool = ::fork();
       if (tool < 0) detail::failSetup(err[1], "fork");
       if (tool == 0) {
@@ -347,10 +404,15 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD}) ::signal(sig, SIG_DFL);
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
+        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGCHLD}) ::signal(sig, SIG_DFL);
+        if (slave >= 0) {
+          if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) detail::failSetup(err[1], "controlling terminal");
+          for (int fd : {0, 1, 2}) ::dup2(slave, fd);
+        } else {
+          ::dup2(in[0], 0);
+          ::dup2(out[1], 1);
+          ::dup2(err[1], 2);
+        }
         if (::chdir(cwd.c_str()) != 0) detail::failSetup(2, "chdir");
         ::execve(argv[0], argv.data(), envp.data());
         detail::failSetup(2, "execve");
@@ -359,6 +421,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       ::close(in[0]);
       ::close(out[1]);
       ::close(err[1]);
+      if (slave >= 0) ::close(slave);
       int status = 0;
       while (true) {
         pid_t done = ::waitpid(-1, &status, 0);
@@ -368,12 +431,14 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       detail::toolPid = 0;
       detail::writeAll(st[1], reinterpret_cast<const char*>(&status), sizeof status);
       detail::reportLeftovers(st[1]);
+      detail::reportBusyPorts(st[1], checkPorts);
       ::_exit(0);  // as PID 1 leaves, whatever the tool left running dies
     }
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
     ::close(st[1]);
+    if (slave >= 0) ::close(slave);
     // The parent kills the reaper when time is up; waiting for it here
     // returns only once the whole PID namespace is gone.
     detail::writeAll(rp[1], reinterpret_cast<const char*>(&reaper), sizeof reaper);
@@ -389,10 +454,22 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   ::close(err[1]);
   ::close(st[1]);
   ::close(rp[1]);
+  if (slave >= 0) ::close(slave);
   if (outer < 0) {
-    for (int fd : {in[1], out[0], err[0], st[0], rp[0]}) ::close(fd);
+    for (int fd : {in[1], out[0], err[0], st[0], rp[0], master}) {
+      if (fd >= 0) ::close(fd);
+    }
     outcome.setupError = "fork failed";
     return outcome;
+  }
+  if (master >= 0) {
+    // The terminal replaces the input and output pipes (setup failures still
+    // come on the error pipe); the input is written to a second descriptor
+    // of it, so that reading and writing stay apart below.
+    ::close(in[1]);
+    ::close(out[0]);
+    in[1] = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    out[0] = master;
   }
   pid_t reaper = -1;
   {
@@ -413,8 +490,10 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   ::fcntl(in[1], F_SETFL, O_NONBLOCK);
 
   // With a signal to send, the input stays open, so the tool waits at its
-  // prompt instead of meeting the end of its input.
-  const bool holdInput = !run.signalWhen.empty();
+  // prompt instead of meeting the end of its input. A terminal has no end
+  // of input to close: the end-of-file key (Ctrl-D) stands for it.
+  const bool holdInput = !run.signalWhen.empty() || run.signalIf;
+  const std::string input = run.input + (master >= 0 && !holdInput ? "\x04" : "");
   std::string statusBytes;
   size_t written = 0;
   int inFd = in[1];
@@ -424,7 +503,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     else ::close(inFd);
     inFd = -1;
   };
-  if (run.input.empty()) inputDone();
+  if (input.empty()) inputDone();
   const auto deadline = std::chrono::steady_clock::now() + run.timeLimit;
   int open = 3;
   int fds[3] = {out[0], err[0], st[0]};
@@ -437,28 +516,47 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       if (reaper > 0) ::kill(reaper, SIGKILL);
       else ::kill(-outer, SIGKILL);
     }
-    if (holdInput && !outcome.signalled && outcome.out.find(run.signalWhen) != std::string::npos && reaper > 0) {
-      ::kill(reaper, run.signal);  // PID 1 of the sandbox relays it to the tool
+    if (holdInput && !outcome.signalled && reaper > 0 &&
+        (run.signalIf ? run.signalIf(outcome.out) : outcome.out.find(run.signalWhen) != std::string::npos)) {
       outcome.signalled = true;  // the input stays open: the signal alone must end the tool
+      if (master >= 0 && (run.signal == SIGINT || run.signal == SIGQUIT)) {
+        const char key = run.signal == SIGINT ? '\x03' : '\x1c';
+        detail::writeAll(heldFd >= 0 ? heldFd : inFd, &key, 1);
+      } else if (master >= 0 && run.signal == SIGHUP) {
+        // Every descriptor of the terminal's master side goes: a hang-up.
+        if (fds[0] >= 0) {
+          ::close(fds[0]);
+          fds[0] = -1;
+          --open;
+        }
+        for (int* fd : {&heldFd, &inFd}) {
+          if (*fd >= 0) ::close(*fd);
+          *fd = -1;
+        }
+      } else {
+        // PID 1 of the sandbox relays it to the tool.
+        ::kill(reaper, run.signal == SIGKILL ? detail::kRelayedKill : run.signal);
+      }
     }
     std::vector<pollfd> polled;
     for (int fd : fds) {
       if (fd >= 0) polled.push_back({fd, POLLIN, 0});
     }
     if (inFd >= 0) polled.push_back({inFd, POLLOUT, 0});
-    int wait = outcome.timedOut ? 1000 : static_cast<int>(std::min<long>(left.count(), 1000));
+    const long patience = run.signalIf && !outcome.signalled ? 10 : 1000;
+    int wait = outcome.timedOut ? 1000 : static_cast<int>(std::min<long>(left.count(), patience));
     int ready = ::poll(polled.data(), polled.size(), wait);
     if (ready < 0 && errno != EINTR) break;
     if (ready == 0 && outcome.timedOut) break;  // killed, yet something holds a pipe
     for (const auto& p : polled) {
       if (p.revents == 0) continue;
       if (p.fd == inFd) {
-        ssize_t n = ::write(inFd, run.input.data() + written, run.input.size() - written);
+        ssize_t n = ::write(inFd, input.data() + written, input.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
           ::close(inFd);
           inFd = -1;
-        } else if (written == run.input.size()) {
+        } else if (written == input.size()) {
           inputDone();
         }
         continue;
@@ -494,7 +592,10 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     std::istringstream rest(statusBytes.substr(sizeof(int)));
-    for (std::string line; std::getline(rest, line);) outcome.leftovers.push_back(line);
+    for (std::string line; std::getline(rest, line);) {
+      if (!line.empty() && line[0] == '\x01') outcome.busyPorts.push_back(std::stoi(line.substr(1)));
+      else outcome.leftovers.push_back(line);
+    }
   }
   return outcome;
 }
