@@ -9,19 +9,20 @@
 namespace menus {
 
 void AddNumberedChoices(Menu& menu, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
-                        std::string_view promptStart, std::string_view word, StageRef home) {
+                        std::string_view promptStart, std::string_view word, StageRef home, UnsavedCount unsaved) {
   menu.SetInputMsg(fmt::format("{}] Choose {}:", promptStart, word));
   for (size_t i = 0; i < texts.size(); ++i) menu.AddOption(std::to_string(i + 1), texts[i], choose);
   menu.AddBack(back);
-  auto& confirm = menu.Own(NewYesOrNoMenu(SimpleTransitHandler(std::move(home)),
-                                          SimpleTransitHandler(std::move(back)), std::string(kUnsavedWarning)));
-  menu.AddMainMenu(confirm.Ref());
+  auto& confirm =
+      menu.Own(NewUnsavedWarning(SimpleTransitHandler(home), SimpleTransitHandler(std::move(back)), unsaved));
+  menu.AddCommand("/", "", WarnIfUnsaved(confirm.Ref(), std::move(home), std::move(unsaved)));
 }
 
 Menu& newSetObjMenu(Menu& owner, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
-                    std::string_view promptStart, std::string_view word, StageRef home) {
+                    std::string_view promptStart, std::string_view word, StageRef home, UnsavedCount unsaved) {
   Menu& menu = owner.Own(std::make_unique<Menu>());
-  AddNumberedChoices(menu, std::move(back), texts, std::move(choose), promptStart, word, std::move(home));
+  AddNumberedChoices(menu, std::move(back), texts, std::move(choose), promptStart, word, std::move(home),
+                     std::move(unsaved));
   return menu;
 }
 

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "menus/decision_summary.h"
 #include "menus/numbered_chooser.h"
+#include "menus/painted.h"
 #include "menus/suggestion_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
@@ -14,6 +16,19 @@ namespace menus {
 
 namespace {
 
+// "Do you want to apply now? (y/n)". At a terminal it first lists what a
+// yes would send.
+class ApplyQuestion final : public YesOrNoMenu {
+ public:
+  explicit ApplyQuestion(TuningEvents& list) : YesOrNoMenu("Do you want to apply now? (y/n)"), list_(list) {}
+  void Display(model::State& state) override {
+    if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuningEvents));
+  }
+
+ private:
+  TuningEvents& list_;  // kept alive by the question
+};
+
 void addListEntries(TuningEvents& list) {
   Tuning& tuning = list.tuning();
   // The selection numbers the whole list, so a key is always a position in
@@ -21,7 +36,7 @@ void addListEntries(TuningEvents& list) {
   Menu& select = newSetObjMenu(
       list, tuning.Ref(), getTuningIDs(list.tuningEvents),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
-      "[tarn-gate/tuning", "Tuning ID", tuning.Home());
+      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.UnsavedCounter());
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
   list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
   list.AddBack(tuning.Ref());
@@ -49,9 +64,10 @@ std::shared_ptr<TuningEvents> newTuningEventsMenu(Tuning& tuning, std::string as
 }
 
 StagePtr askToApply(TuningEvents& list, StageRef ifNo) {
-  auto question = ShareStage(NewYesOrNoMenu(
-      [l = &list](model::State& s, const std::string& key) { return l->saveDecisions(s, key); },
-      SimpleTransitHandler(std::move(ifNo)), "Do you want to apply now? (y/n)"));
+  auto question = NewStage<ApplyQuestion>(list);
+  question->AddOption("Y", "Yes",
+                      [l = &list](model::State& s, const std::string& key) { return l->saveDecisions(s, key); });
+  question->AddOption("N", "No", SimpleTransitHandler(std::move(ifNo)));
   question->Keep(list.Self());
   return question;
 }
@@ -63,7 +79,7 @@ void TuningEvents::Display(model::State& state) {
   for (const model::TuneEvent& event : tuningEvents) {
     if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) {
       out.Write(ports::Stream::Out, "==============\n");
-      out.Write(ports::Stream::Out, event.String());
+      out.Write(ports::Stream::Out, PaintedEvent(*state.Aids, event));
     }
   }
   Menu::Display(state);
@@ -83,7 +99,10 @@ StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& ke
 StagePtr TuningEvents::saveDecisions(model::State& state, const std::string&) {
   if (auto saved = operations::SetTuningDecision(state, tuningEvents); !saved) {
     state.Out->Print("Can't save decisions {}\n", saved.error().Plain());
+    return Self();
   }
+  tuning().MarkSaved();
+  if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SentLine(tuningEvents));
   return Self();
 }
 

@@ -48,7 +48,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
                   chosen->ID, screen->chosenTuningLogs.Rows())));
   screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
   screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
-  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning().Home());
+  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning());
   screen->AddOption("3", "set a decision", SimpleTransitHandler(decide.Ref()));
   screen->AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->Ref()); });
   screen->AddBack(list.Ref());
@@ -57,28 +57,32 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
 
 errors::Status TuneEventMenu::viewLogs(model::State& state) {
   // Written out in pieces: a suggestion may carry a hundred thousand logged
-  // requests, and their JSON text need not be held whole.
-  auto written = writePrettyCSV(chosenTuningLogs, *state.Out);
-  if (!written) {
-    state.Out->Write(ports::Stream::Out, "failed to generate logs to view\n");
-    state.Out->Write(ports::Stream::Out, kLogsSeparator);
-    return errors::Fail(written.error());
-  }
-  state.Out->Write(ports::Stream::Out, kLogsSeparator);
-  return {};
+  // requests, and their JSON text need not be held whole. At a terminal the
+  // pieces go straight into the pager's input.
+  return state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    auto written = writePrettyCSV(chosenTuningLogs, page);
+    if (!written) {
+      page.Write(ports::Stream::Out, "failed to generate logs to view\n");
+      page.Write(ports::Stream::Out, kLogsSeparator);
+      return errors::Fail(written.error());
+    }
+    page.Write(ports::Stream::Out, kLogsSeparator);
+    return {};
+  });
 }
 
 errors::Status TuneEventMenu::saveLogs(model::State& state) {
   return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Output& out) {
+errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Page& out) {
   constexpr size_t kPiece = size_t{1} << 20;
   try {
     text::PrettyRowsWriter writer(logs);
     std::string piece;
     piece.reserve(kPiece + kPiece / 4);
-    while (!writer.Done()) {
+    // An operator who has left the pager wants no more of it.
+    while (!writer.Done() && out.Wanted()) {
       piece.clear();
       writer.AppendSome(piece, kPiece);
       out.Write(ports::Stream::Out, piece);

@@ -8,7 +8,7 @@
 #include "menus/menu.h"
 #include "menus/tuning_screen.h"
 #include "model/tuning.h"
-#include "ports/output.h"
+#include "ports/aids.h"
 #include "text/csv.h"
 
 namespace menus {
@@ -40,7 +40,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
 
 // Every data row of logs as an indented JSON object keyed by the header row,
 // written to out piece by piece, so that the text of a large table is never
-// held whole.
-errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Output& out);
+// held whole; it stops early once out is no longer wanted.
+errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Page& out);
 
 }  // namespace menus

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "menus/painted.h"
 #include "operations/operations.h"
 
 namespace menus {
@@ -26,13 +27,17 @@ errors::Status Statistics(model::State& state) {
   if (stats->empty()) {
     return errors::Fail(errors::Errorf("cannot get statistics, {}", "there is no statistics data"));
   }
-  state.Out->Print("\n Statistics\n");
-  for (model::Statistics& record : *stats) {
-    state.Out->Print("{}", kRecordSeparator);
-    record.Status = shownStatus(record.Status);
-    state.Out->Print("{}", record.String());
-  }
-  return {};
+  // A report of many assets is long: at a terminal it goes through the pager.
+  return state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    page.Print("\n Statistics\n");
+    for (model::Statistics& record : *stats) {
+      if (!page.Wanted()) break;
+      page.Print("{}", kRecordSeparator);
+      record.Status = shownStatus(record.Status);
+      page.Print("{}", record.String());
+    }
+    return {};
+  });
 }
 
 errors::Status ViewTuningDecisions(model::State& state) {
@@ -40,9 +45,14 @@ errors::Status ViewTuningDecisions(model::State& state) {
   auto events = operations::GetTuningEventsDecided(state);
   if (!events) return errors::Fail(errors::Errorf("cannot get tuning, {}", events.error().Detailed()));
   if (events->empty()) return errors::Fail(errors::New("there are no tuning events decided"));
-  state.Out->Print("\nLearning Events Decided\n");
-  for (const model::TuneEvent& event : *events) state.Out->Print("{}{}", kRecordSeparator, event.String());
-  return {};
+  return state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    page.Print("\nLearning Events Decided\n");
+    for (const model::TuneEvent& event : *events) {
+      if (!page.Wanted()) break;
+      page.Print("{}{}", kRecordSeparator, PaintedEvent(*state.Aids, event));
+    }
+    return {};
+  });
 }
 
 }  // namespace menus

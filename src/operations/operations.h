@@ -1,6 +1,7 @@
 // The operations that the menus run against the tuning service.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "errors/error.h"
 #include "model/state.h"
 #include "model/tuning.h"
+#include "model/wire.h"
 #include "ports/output.h"
 #include "text/csv.h"
 
@@ -28,6 +30,12 @@ errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& stat
 errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
 // The request logs of one event; the first row holds the column names.
 errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+// The decision that is never sent: its suggestion stays open on the service.
+inline constexpr std::string_view kUndecided = "undecided";
+// What a save sends: the decision of every event that is not undecided,
+// grouped by asset, in the order of the posts.
+using DecisionsByAsset = std::map<std::string, std::vector<model::TuningDecision>>;
+DecisionsByAsset DecisionsToSend(const std::vector<model::TuneEvent>& tuningEvents);
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
 // Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where on out.

@@ -24,7 +24,9 @@ errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state
   }
 
   std::vector<model::Statistics> allStats;
+  ports::ProgressLine progress(*state.Aids, "Fetching statistics", state.tuningConfig.AssetsIds.size());
   for (const std::string& assetId : state.tuningConfig.AssetsIds) {
+    progress.Advance();
     logs::InfoLog.Print("Getting statistics for asset: " + assetId);
     auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/statistics", "");
     if (!answer) {

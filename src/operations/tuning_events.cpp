@@ -19,7 +19,10 @@ errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& stat
   }
 
   std::vector<model::TuneEvent> events;
+  ports::ProgressLine progress(*state.Aids, review.empty() ? "Fetching suggestions" : "Fetching decided suggestions",
+                               state.tuningConfig.AssetsIds.size());
   for (const std::string& assetId : state.tuningConfig.AssetsIds) {
+    progress.Advance();
     logs::InfoLog.Print(fmt::format("Getting tuning events for asset: {}\n", assetId));
     auto answer =
         state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/tuning" + std::string(review), "");
