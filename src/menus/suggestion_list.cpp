@@ -29,12 +29,43 @@ class ApplyQuestion final : public YesOrNoMenu {
   TuningEvents& list_;  // kept alive by the question
 };
 
+// The suggestion selection: the one-line form of each suggestion, numbered.
+// Where colour applies, the severity that ends each line is set off.
+class SuggestionChooser final : public Menu {
+ public:
+  explicit SuggestionChooser(const std::vector<model::TuneEvent>& events) : events_(events) {}
+
+  void Display(model::State& state) override {
+    std::string lines;
+    bool painted = false;
+    for (size_t i = 0; i < Opts().size(); ++i) {
+      const Option& entry = Opts()[i];
+      std::string label = entry.name;
+      if (i < events_.size() && label == events_[i].Represent()) {
+        const std::string& severity = events_[i].Severity;
+        std::string shown = state.Aids->Paint(ports::Mark::Severity, severity);
+        if (shown != severity) {
+          label.replace(label.size() - severity.size(), severity.size(), shown);
+          painted = true;
+        }
+      }
+      lines += fmt::format("{}. {}\n", entry.invoke, label);
+    }
+    if (!painted) return Menu::Display(state);
+    state.Out->Write(ports::Stream::Out, "\n" + lines + "\n");
+  }
+
+ private:
+  const std::vector<model::TuneEvent>& events_;  // the tuning screen's records
+};
+
 void addListEntries(TuningEvents& list) {
   Tuning& tuning = list.tuning();
   // The selection numbers the whole list, so a key is always a position in
   // the shared records; its Back skips this list and returns where it would.
-  Menu& select = newSetObjMenu(
-      list, tuning.Ref(), getTuningIDs(list.tuningEvents),
+  Menu& select = list.Own(std::make_unique<SuggestionChooser>(list.tuningEvents));
+  AddNumberedChoices(
+      select, tuning.Ref(), getTuningIDs(list.tuningEvents),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
       "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.UnsavedCounter());
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "flow.h"
+#include "menus/painted.h"
 #include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
 #include "menus/tuning_screen.h"
@@ -96,9 +97,29 @@ TEST(AtTerminal, ListsAndTheDecisionMenuColourSeverityAndDecision) {
   auto tuning = f.Enter();
   StagePtr all = f.Answer(tuning, "1");
   EXPECT_THAT(f.Show(all), HasSubstr("Url           : /login\n" + std::string(kHigh)));
-  StagePtr decide = f.Walk(all, {"1", "3", "3"});
+  StagePtr select = f.Answer(all, "1");
+  EXPECT_EQ(f.Show(select), "\n1. Url           /login - \033[33mHigh\033[0m\n2. Source        10.0.0.7 - \033[33mHigh\033[0m\n"
+                            "3. Url           /post - \033[33mHigh\033[0m\nB. Back\n\n");
+  StagePtr decide = f.Walk(select, {"3", "3"});
   f.Answer(decide, "3");
   EXPECT_THAT(f.Show(decide), HasSubstr(std::string("Decision      : ") + kMalicious + "\n" + kHigh));
+}
+
+TEST(AtTerminal, OnlyTheRecordsOwnSeverityLineIsPainted) {
+  RecordingOutput out;
+  RecordingPager pager;
+  term::TerminalAids aids(AsTerminal(out), Xterm(), pager);
+  model::TuneEvent event;
+  event.DisplayID = 1;
+  event.EventType = "url";
+  // The text form cuts values at commas and puts a blank after each colon.
+  event.EventTitle = "/a,Severity      :Critical";
+  event.Severity = "Low";
+  event.Decision = "undecided";
+  const std::string painted = menus::PaintedEvent(aids, event);
+  EXPECT_THAT(painted, HasSubstr("\nSeverity      : Critical\n"));
+  EXPECT_THAT(painted, HasSubstr("\nSeverity      : \033[32mLow\033[0m\n"));
+  EXPECT_EQ(menus::PaintedEvent(ports::NoAids(), event), event.String());
 }
 
 TEST(AtTerminal, SettingADecisionSaysWhereItStands) {
