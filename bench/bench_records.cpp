@@ -1,5 +1,6 @@
 // Cost per record of the tuning records' text forms, and of decoding the
-// tuning service's answers.
+// tuning service's answers (as the tool decodes them, and through the YAML
+// reader alone, for comparison in the same run).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,21 +8,19 @@
 #include <fmt/format.h>
 
 #include "model/decode.h"
+#include "model/decode_paths.h"
 #include "model/tuning.h"
+#include "support/records.h"
 
 namespace {
 
+// The worked example with a full-length ID, a title that needs escapes and
+// one metric more.
 model::TuneEvent Event() {
-  model::TuneEvent e;
+  model::TuneEvent e = test_support::WorkedTuneEvent();
   e.ID = "f3a1c2d4-5e6f-4a7b-8c9d-0e1f2a3b4c5d";
-  e.DisplayID = 2;
-  e.AssetId = "shop-frontend";
   e.EventTitle = "/api/login?next=/cart&x=<b>";
-  e.Decision = "benign";
-  e.EventType = "url";
-  e.Severity = "High";
-  e.Metrics = {{"urls", 4}, {"sources", 2}, {"events", 31}};
-  e.AttackTypes = {"SQL Injection", "Cross Site Scripting"};
+  e.Metrics.push_back({"events", 31});
   return e;
 }
 
@@ -40,20 +39,7 @@ void BM_TuneEventRepresent(benchmark::State& state) {
 BENCHMARK(BM_TuneEventRepresent);
 
 void BM_StatisticsString(benchmark::State& state) {
-  model::Statistics s;
-  s.AssetId = "shop-frontend";
-  s.Status = "Running";
-  s.TotalRequests = 952;
-  s.CriticalRequests = 3;
-  s.HighRequests = 12;
-  s.UniqueURLs = 87;
-  s.UniqueSources = 41;
-  s.StartupTimeUnix = 1731513506;
-  s.StartupTime = std::chrono::sys_seconds{std::chrono::seconds{s.StartupTimeUnix}};
-  s.LegitRequests = 930;
-  s.MalicRequests = 15;
-  s.ReadinessDP = "Level 1";
-  s.RecommendationDP = "Continue";
+  const model::Statistics s = test_support::WorkedStatistics();
   for (auto _ : state) benchmark::DoNotOptimize(s.String());
   state.SetItemsProcessed(state.iterations());
 }
@@ -75,28 +61,41 @@ std::string TuningAnswer(int events) {
   return out;
 }
 
-void BM_DecodeTuningEvents(benchmark::State& state) {
+template <auto Decode>
+void DecodeTuning(benchmark::State& state) {
   const int events = static_cast<int>(state.range(0));
   const std::string answer = TuningAnswer(events);
   for (auto _ : state) {
-    auto r = model::DecodeTuningEvents(answer);
+    auto r = Decode(answer);
     if (!r || r->TuningEvents.size() != static_cast<size_t>(events)) state.SkipWithError("answer did not decode");
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations() * events);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
+
+void BM_DecodeTuningEvents(benchmark::State& state) { DecodeTuning<model::DecodeTuningEvents>(state); }
 BENCHMARK(BM_DecodeTuningEvents)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+void BM_DecodeTuningEventsYaml(benchmark::State& state) { DecodeTuning<model::decoding::YamlTuningEvents>(state); }
+BENCHMARK(BM_DecodeTuningEventsYaml)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kStatisticsAnswer =
+    R"({"assetid":"shop-frontend","status":"Running","elapsedtime":"1h","totalRequests":952,)"
+    R"("criticalRequests":3,"highRequests":12,"uniqueUrls":87,"uniqueSources":41,"startupTime":1731513506,)"
+    R"("legitimateRequests":930,"maliciousRequests":15,"readinessDisplayName":"Level 1",)"
+    R"("recommendationDisplayName":"Continue"})";
+
 void BM_DecodeStatistics(benchmark::State& state) {
-  const std::string answer =
-      R"({"assetid":"shop-frontend","status":"Running","elapsedtime":"1h","totalRequests":952,)"
-      R"("criticalRequests":3,"highRequests":12,"uniqueUrls":87,"uniqueSources":41,"startupTime":1731513506,)"
-      R"("legitimateRequests":930,"maliciousRequests":15,"readinessDisplayName":"Level 1",)"
-      R"("recommendationDisplayName":"Continue"})";
-  for (auto _ : state) benchmark::DoNotOptimize(model::DecodeStatistics(answer));
+  for (auto _ : state) benchmark::DoNotOptimize(model::DecodeStatistics(kStatisticsAnswer));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeStatistics);
+
+void BM_DecodeStatisticsYaml(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(model::decoding::YamlStatistics(kStatisticsAnswer));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeStatisticsYaml);
 
 }  // namespace

@@ -5,12 +5,18 @@
 # hyperfine (median of RUNS runs, output discarded), peak memory from
 # /usr/bin/time, and a byte-for-byte check of our output against the peer's.
 #
-# usage: bench/compare.sh            (environment: MB=100 RUNS=5
+# PAIRS=N adds N paired runs of ours and the Go peer, one right after the
+# other (the order alternating), and reports the median of the per-pair
+# ratios: on a machine shared with other work the load changes within a
+# hyperfine run, and a pair sees about the same load.
+#
+# usage: bench/compare.sh            (environment: MB=100 RUNS=5 PAIRS=0
 #                                     BUILD_DIR=build-bench PEERS=<peer dir>)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mb=${MB:-100}
 runs=${RUNS:-5}
+pairs=${PAIRS:-0}
 build=${BUILD_DIR:-$root/build-bench}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 peers=${PEERS:-$root/../shared/bench}
@@ -66,6 +72,29 @@ hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/hyperfine.json" \
   -n ours "$ours $csv" -n go-peer "$peer $csv" -n miller "mlr --icsv --ojson cat $csv"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+if [ "$pairs" -gt 0 ]; then
+  echo "== $pairs paired runs (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
+  python3 - "$ours" "$peer" "$csv" "$pairs" <<'PY'
+import statistics, subprocess, sys, time
+ours, peer, csv, pairs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+def wall(program):
+    start = time.perf_counter()
+    subprocess.run([program, csv], stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+ratios, mine, theirs = [], [], []
+for i in range(pairs):
+    if i % 2 == 0:
+        a = wall(ours); b = wall(peer)
+    else:
+        b = wall(peer); a = wall(ours)
+    mine.append(a); theirs.append(b); ratios.append(b / a)
+    print(f"pair {i + 1}: ours {a:.3f} s, Go peer {b:.3f} s, {b / a:.1f}x")
+print(f"paired: median ours {statistics.median(mine):.3f} s, Go peer {statistics.median(theirs):.3f} s, "
+      f"median ratio {statistics.median(ratios):.1f}x (min {min(ratios):.1f}x, max {max(ratios):.1f}x)")
+PY
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
+
 echo "== peak memory"
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 rss_ours=$(rss "$ours" "$csv")
@@ -88,7 +117,9 @@ for k in ["ours", "go-peer", "miller"]:
 speed = med["go-peer"] / med["ours"]
 mem = rss["ours"] / size
 print()
-print(f"speed: ours {speed:.1f}x faster than the Go peer (target >= 8x): {'MET' if speed >= 8 else 'MISSED'}")
-print(f"memory: ours peaks at {mem:.2f}x the CSV size (target < 2.5x): {'MET' if mem < 2.5 else 'MISSED'}")
+print(f"speed: ours {speed:.1f}x faster than the Go peer in this hyperfine run (target >= 20x, best judged "
+      f"from the paired runs): {'MET' if speed >= 20 else 'MISSED'}")
+print(f"memory: ours peaks at {rss['ours'] / 2**20:.1f} MiB, {mem:.2f}x the CSV size (target <= 32 MiB): "
+      f"{'MET' if rss['ours'] <= 32 * 2**20 else 'MISSED'}")
 print(f"output: {same}")
 PY

@@ -1,9 +1,10 @@
 // prettycsv FILE.csv: the logs view as a whole process, for comparing with
-// other programs that do the same conversion. The file is read a block at a
-// time into the compact table (never held whole beside it), and the JSON
-// text goes to standard output in blocks, never built in one piece.
+// other programs that do the same conversion, made of the same parts as the
+// tool's view of kept logs: the file is read a block at a time, each block's
+// records are turned into JSON and let go (text::CsvBlocks,
+// text::PrettyRowsStream), and the text goes to standard output in pieces of
+// about 1 MiB. Neither the table nor its text is ever held whole.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,24 +13,13 @@
 
 #include <fmt/format.h>
 
+#include "logs/write_all.h"
 #include "text/csv.h"
+#include "text/csv_stream.h"
 #include "text/logs_view.h"
 
 namespace {
 
-constexpr size_t kBlock = 1 << 20;
-
-bool WriteAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 int Fail(std::string_view what, std::string_view detail) {
   fmt::print(stderr, "prettycsv: {}: {}\n", what, detail);
@@ -45,33 +35,23 @@ int main(int argc, char** argv) {
   }
   const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(argv[1], std::strerror(errno));
-  struct stat st {};
-  const size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
 
-  text::CsvTable table;
+  int writeError = 0;
+  text::PrettyRowsStream view([&](std::string_view piece) {
+    if (const int e = logs::WriteAll(STDOUT_FILENO, piece); e != 0) writeError = e;
+    return writeError == 0;
+  });
+  text::CsvBlocks blocks([&](const text::CsvTable& block) { return view.Take(block); });
   std::string err;
-  {
-    text::CsvReader reader(table, size);
-    std::string block(kBlock, '\0');
-    for (;;) {
-      const ssize_t n = ::read(fd, block.data(), block.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(argv[1], std::strerror(errno));
-      if (n == 0) break;
-      if (!reader.Feed(std::string_view(block.data(), static_cast<size_t>(n)), err)) return Fail(argv[1], err);
-    }
-    if (!reader.Finish(err)) return Fail(argv[1], err);
+  std::string block(text::kStreamPiece, '\0');
+  bool ok = true;
+  while (ok) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(argv[1], std::strerror(errno));
+    if (n == 0) break;
+    ok = blocks.Feed(std::string_view(block.data(), static_cast<size_t>(n)), err);
   }
   ::close(fd);
-
-  text::PrettyRowsWriter writer(table);
-  std::string out;
-  out.reserve(kBlock + kBlock / 4);
-  bool more = !writer.Done();
-  while (more) {
-    out.clear();
-    more = writer.AppendSome(out, kBlock);
-    if (!WriteAll(STDOUT_FILENO, out)) return Fail("standard output", std::strerror(errno));
-  }
   return 0;
 }

@@ -2,13 +2,16 @@
 // agree with the one-shot one, and whatever it reads must survive being
 // written and read again (but for the two changes the format itself makes:
 // CR LF inside a quoted field reads as LF, and a record that is one empty
-// field is written as an empty line, which reading skips).
+// field is written as an empty line, which reading skips). Read block by
+// block, its records, its view and its CSV are those of the whole text.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "text/csv.h"
+#include "text/csv_stream.h"
+#include "text/logs_view.h"
 
 namespace {
 
@@ -52,6 +55,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(ok == piece_ok, "piecewise reading agrees on success");
   fuzz::Check(err == piece_err, "piecewise reading gives the same error");
   fuzz::Check(table == pieces, "piecewise reading gives the same table");
+
+  // The same pieces block by block, as the kept logs are read back: the
+  // records, the error, the view and the CSV written out in small pieces.
+  text::CsvTable joined;
+  std::string view, csv, block_err;
+  text::PrettyRowsStream view_out([&](std::string_view p) { return view.append(p), true; }, piece);
+  text::CsvPieceWriter csv_out([&](std::string_view p) { return csv.append(p), true; }, piece);
+  text::CsvBlocks blocks([&](const text::CsvTable& block) {
+    for (size_t r = 0; r < block.Rows(); ++r) joined.AddRow(block.Row(r));
+    return view_out.Take(block) && csv_out.Take(block);
+  });
+  bool block_ok = true;
+  for (size_t at = 0; block_ok && at < size; at += piece) block_ok = blocks.Feed(in.substr(at, piece), block_err);
+  if (block_ok) block_ok = blocks.Finish(block_err) && view_out.Flush() && csv_out.Flush();
+  fuzz::Check(ok == block_ok, "block reading agrees on success");
+  fuzz::Check(err == block_err, "block reading gives the same error");
+  if (ok) {
+    fuzz::Check(table == joined, "the blocks join to the same table");
+    fuzz::Check(blocks.Records() == table.Rows(), "the blocks count every record");
+    fuzz::Check(view == text::PrettyRows(table), "the streamed view is the whole view");
+    std::string whole_csv;
+    text::WriteCsv(table, whole_csv);
+    fuzz::Check(csv == whole_csv, "the streamed CSV is the whole CSV");
+  }
 
   if (!ok) {
     fuzz::Check(!err.empty() && table.Rows() == 0, "a failed read names its error and leaves no rows");

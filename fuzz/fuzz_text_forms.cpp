@@ -27,6 +27,21 @@ std::string Piece(fuzz::Bytes& in) {
   return out;
 }
 
+// Whether text holds a byte a terminal acts on: a C0 control other than the
+// line end (under keepLineEnds), DEL, or a C1 control in UTF-8.
+bool HasControl(std::string_view text, bool keepLineEnds) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n' && keepLineEnds) continue;
+    if (b < 0x20 || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t n = in.Byte() % 5; n > 0; --n) e.AttackTypes.push_back(Piece(in));
   const std::string report = e.String();
   fuzz::Check(report.empty() || report.back() == '\n', "the event report ends with a line end");
-  (void)e.Represent();
+  fuzz::Check(!HasControl(report, true), "the event report shows control bytes visibly");
+  fuzz::Check(!HasControl(e.Represent(), false), "the one-line form shows control bytes visibly");
 
   model::Statistics s;
   s.AssetId = Piece(in);
@@ -59,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.RecommendationDP = Piece(in);
   const std::string stats = s.String();
   fuzz::Check(!stats.empty() && stats.back() == '\n', "the statistics report ends with a line end");
+  fuzz::Check(!HasControl(stats, true), "the statistics report shows control bytes visibly");
   return 0;
 }

@@ -7,7 +7,7 @@
 # belong in fuzz/corpus/<name>/ once the fault is fixed.
 #
 # usage: fuzz/run.sh [SECONDS] [NAME...]    (names: csv pretty statistics
-#                                            tuning_events text_forms)
+#                                            tuning_events text_forms decode_paths)
 #
 # The code is C++23 and uses std::expected; libstdc++ 12 offers it only to
 # compilers that report full C++20 concepts, which Debian 12's clang does
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-180}
 shift || true
 names=("$@")
-((${#names[@]})) || names=(csv pretty statistics tuning_events text_forms)
+((${#names[@]})) || names=(csv pretty statistics tuning_events text_forms decode_paths)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 cxx=""

@@ -2,6 +2,7 @@
 # Runs the real tool against the simulated environment with the demo data.
 #
 #   sim/demo.sh [--env docker|k8s|embedded] [BUILD_DIR] [-- more tool options]
+#   sim/demo.sh --env k8s -- events shop-frontend -o json    # one command, no menus
 #
 # The service serves a copy of sim/demo (decisions change the copy only) on a
 # free port of 127.0.0.1; the stand-in programs come first on PATH. The tool
@@ -17,7 +18,7 @@ while (($#)); do
   case $1 in
     --env) env_kind=${2:?--env needs a value}; shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done

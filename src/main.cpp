@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <malloc.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,10 +20,26 @@ struct LogFileCloser {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A standard stream that was closed (as by "<&-" or ">&-") would hand its
+  // number to the next file opened, and the log file would then take the
+  // place of standard output; the null device stands in for it instead.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) ::close(null);  // only a lower free number could be taken
+    }
+  }
+  // Screens come and go with their buffers. Buffers of a megabyte and more
+  // get mappings of their own, so what a screen frees goes back to the system
+  // at once. Left to itself, glibc raises this threshold after the first large
+  // free and places the next buffers in the heap, where the holes they leave
+  // make the memory of a session grow with every suggestion opened.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   logs::InitLogger();
   LogFileCloser closeLog;
   std::vector<std::string> args(argv + 1, argv + argc);
   auto app = tool::NewApp();
+  if (auto status = app->RunCommand(args)) return *status;
   if (auto err = app->RunCLI(args)) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
   app->Out().Flush(ports::Stream::Out);
   // A failed run is reported, not signalled: the status stays 0.

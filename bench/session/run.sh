@@ -3,7 +3,8 @@
 # the stand-in tuning service serving 200 assets x 50 suggestions, one of them
 # with a 100,000-row logs table. The operator's answers come from a file: view
 # statistics, enter the tuning menu, open the all-assets list, pick the
-# suggestion with the big logs, view them (y), set a decision, save, quit.
+# suggestion with the big logs, view them (y) or export them or both
+# (ACTION=view, export or both), set a decision, save, quit.
 #
 # Measured whole-process, standard output to /dev/null: /usr/bin/time -v (wall
 # time, peak RSS) and hyperfine (median of RUNS runs). Then the recorded
@@ -12,67 +13,21 @@
 # last ones written down.
 #
 # usage: bench/session/run.sh     (environment: BUILD_DIR=build-session RUNS=10
-#                                  ASSETS=200 EVENTS=50 ROWS=100000 KEEP=1 keeps the work folder
+#                                  ASSETS=200 EVENTS=50 ROWS=100000 ACTION=view|export|both
+#                                  RUNS=0: only the session under /usr/bin/time
+#                                  KEEP=1 keeps the work folder
 #                                  SERVICE=another build of tarn-gate-sim-service)
 # Needs root: each run gets a private mount namespace whose /var/log is a
 # temporary folder, so the tool's log file never lands in the machine's /var/log.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here=$root/bench/session
-build=${BUILD_DIR:-$root/build-session}
-case "$build" in /*) ;; *) build=$root/$build ;; esac
-runs=${RUNS:-10}
-assets=${ASSETS:-200}
-events=${EVENTS:-50}
-rows=${ROWS:-100000}
-
-[ "$(id -u)" -eq 0 ] || { echo "run.sh: needs root (private mount namespace over /var/log)" >&2; exit 1; }
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[ -x /usr/bin/time ] || need+=(time)
-command -v python3 >/dev/null || need+=(python3)
-if ((${#need[@]})); then
-  echo "installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-
-echo "== building (RelWithDebInfo, the default build) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTG_TESTS=OFF >/dev/null
-cmake --build "$build" --target tarn-gate-tuning-tool tg_sim -j "$(nproc)" >/dev/null
-tool=$build/tarn-gate-tuning-tool
-
-work=$build/session
-data_key="$assets-$events-$rows"
-mkdir -p "$work"
-if [ ! -f "$work/data-$data_key/big.txt" ]; then
-  echo "== generating the data set ($assets assets x $events suggestions, $rows log rows)"
-  rm -rf "$work/data-$data_key"
-  python3 "$here/gen_data.py" "$work/data-$data_key" "$assets" "$events" "$rows"
-fi
-rm -rf "$work/run"
-mkdir -p "$work/run/varlog"
-cp -r "$work/data-$data_key" "$work/run/data"
-data=$work/run/data
-# shellcheck disable=SC1090
-. <(sed 's/^/big_/' "$data/big.txt")
-cp "$data/$big_events_file" "$work/run/events.orig"
-
-service_pid=""
-cleanup() {
-  if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
-  if [ "${KEEP:-}" != 1 ]; then rm -rf "$work/run"; else echo "work folder kept: $work/run" >&2; fi
-}
-trap cleanup EXIT
-
-service=${SERVICE:-$build/sim/tarn-gate-sim-service}
-"$service" --data "$data" --port 0 --port-file "$work/run/port" \
-  --record "$work/run/requests.jsonl" >"$work/run/service.log" 2>&1 </dev/null &
-service_pid=$!
-for _ in $(seq 100); do [ -s "$work/run/port" ] && break; sleep 0.1; done
-[ -s "$work/run/port" ] || { echo "run.sh: the service did not start" >&2; cat "$work/run/service.log" >&2; exit 1; }
-host=127.0.0.1:$(<"$work/run/port")
-"$build/sim/tarn-gate-sim-scenario" --env embedded --data "$data" --out "$work/run/programs.json"
+action=${ACTION:-view}
+case "$action" in
+  view) logs_answers=$'1\ny' ;;
+  export) logs_answers='2' ;;
+  both) logs_answers=$'1\ny\n2' ;;
+  *) echo "run.sh: ACTION is view, export or both" >&2; exit 2 ;;
+esac
+. "$(dirname "$0")/common.sh"
 
 # The answers, one a line.
 cat >"$work/run/answers" <<EOF
@@ -81,8 +36,7 @@ cat >"$work/run/answers" <<EOF
 1
 1
 $big_position
-1
-y
+$logs_answers
 3
 2
 S
@@ -92,18 +46,6 @@ b
 y
 q
 EOF
-
-# One session: the decision of the previous one is undone and the log file
-# removed first, so every run sees the same suggestions and starts a new log.
-cat >"$work/run/session.sh" <<EOF
-#!/bin/sh
-cp "$work/run/events.orig" "$data/$big_events_file"
-rm -f "$work/run/varlog/vesk_agent/tarn-gate-tool.log"
-exec unshare -m --propagation private sh -c 'mount --bind "$work/run/varlog" /var/log && \
-  cd "$work/run" && exec env TZ=EET-2 TUNING_HOST=$host PATH="$build/sim/bin:\$PATH" \
-  TG_SIM_PROGRAMS="$work/run/programs.json" \${TIME_CMD:-} "$tool" -env embedded <"$work/run/answers" >/dev/null 2>"$work/run/stderr"'
-EOF
-chmod +x "$work/run/session.sh"
 
 echo "== machine"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores; memory: $(free -m | awk '/Mem:/{print $2}') MB"
@@ -121,6 +63,15 @@ grep -q "\"query\":\"id=$big_id\"" "$work/run/requests.session.jsonl" &&
   { echo "run.sh: the session did not fetch the big logs and send a decision" >&2; exit 1; }
 echo "requests of one session: $(wc -l <"$work/run/requests.session.jsonl")"
 echo "log file after one session: $(du -h "$work/run/varlog/vesk_agent/tarn-gate-tool.log" | cut -f1)"
+echo "logs: $rows rows, $(stat -c %s "$data/logs/$big_id.csv" 2>/dev/null || echo "?") bytes; action: $action"
+ls -l "$work/run/varlog/vesk_agent/" | grep viewLogs || true
+
+if [ "$runs" -eq 0 ]; then
+  # RUNS=0: the one measured session only (for the largest tables).
+  cp "$work/run/events.orig" "$data/$big_events_file"
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 
 echo "== hyperfine, $runs runs"
 hyperfine --runs "$runs" --warmup 1 --shell=none --output=null \

@@ -97,12 +97,15 @@ int main(int argc, char** argv) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   auto handler = [&api](const httplib::Request& req, httplib::Response& res) { api.Handle(req, res); };
-  svr.Get(".*", handler);
-  svr.Post(".*", handler);
-  svr.Put(".*", handler);
-  svr.Patch(".*", handler);
-  svr.Delete(".*", handler);
-  svr.Options(".*", handler);
+  // Every path, also one whose decoded asset ID holds a line break (which
+  // "." would not match): the service answers and records them all.
+  const char* const kAnyPath = R"([\s\S]*)";
+  svr.Get(kAnyPath, handler);
+  svr.Post(kAnyPath, handler);
+  svr.Put(kAnyPath, handler);
+  svr.Patch(kAnyPath, handler);
+  svr.Delete(kAnyPath, handler);
+  svr.Options(kAnyPath, handler);
 
   int port = opt.port;
   if (port == 0) {

@@ -5,11 +5,12 @@
 #include "agent/rules_policy.h"
 #include "agent/rules_report.h"
 #include "model/state.h"
+#include "text/visible.h"
 
 namespace agent {
 
 errors::Result<std::vector<std::string>> Adapter::GetAssetIDs(model::State& state, model::Config& /*config*/) {
-  model::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
+  ports::ShellResult res = io_.ShellCmd(fmt::format("cat {}", kRulesPolicyPath));
   if (res.err) {
     printRulesFileFailure(*state.Out, res.errOut);
     return errors::Fail(*res.err);
@@ -29,7 +30,10 @@ errors::Result<std::vector<std::string>> Adapter::parseRules(std::string_view ru
 }
 
 void printRulesFileFailure(ports::Output& out, std::string_view errOut) {
-  out.Print("\nFailed to get rules file: {} {}\n", kRulesPolicyPath, errOut);
+  // The complaint of the program that read the policy (inside the agent's
+  // container or pod, where that is) keeps its lines; any other control byte
+  // in it is shown visibly.
+  out.Print("\nFailed to get rules file: {} {}\n", kRulesPolicyPath, text::Visible(errOut, text::LineEnds::Keep));
 }
 
 std::unique_ptr<Adapter> NewAdapter(IO& io) { return std::make_unique<Adapter>(io); }

@@ -2,19 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii.h"
 #include "text/shell_quote.h"
 
 namespace agent {
 namespace {
 
 constexpr std::string_view kFindAgentContainer = "docker ps | grep tarngate/agent | awk '{print $1}'";
-
-std::string_view trimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
 
 }  // namespace
 
@@ -25,7 +19,7 @@ errors::Result<std::vector<std::string>> DockerAdapter::GetAssetIDs(model::State
     // Kept even when empty: the next call then searches again.
     config.docker.AgentContainer = std::move(*container);
   }
-  model::ShellResult res = io_.ShellCmd(
+  ports::ShellResult res = io_.ShellCmd(
       fmt::format("docker exec {} cat {}", text::ShellWord(config.docker.AgentContainer), kRulesPolicyPath));
   if (res.err) {
     return errors::Fail(errors::Wrapf(res.err, "failed to get agent rules policy from agent. stderr: {}", res.errOut));
@@ -36,9 +30,9 @@ errors::Result<std::vector<std::string>> DockerAdapter::GetAssetIDs(model::State
 // The first column of every listed container that runs the agent image; empty
 // when none runs.
 errors::Result<std::string> DockerAdapter::getAgentContainer() {
-  model::ShellResult res = io_.ShellCmd(kFindAgentContainer);
+  ports::ShellResult res = io_.ShellCmd(kFindAgentContainer);
   if (res.err) return errors::Fail(errors::Wrapf(res.err, "failed to detect agent container. stderr: {}", res.errOut));
-  return std::string(trimSpace(res.out));
+  return std::string(text::TrimSpace(res.out));
 }
 
 std::unique_ptr<DockerAdapter> NewDockerAdapter(IO& io) { return std::make_unique<DockerAdapter>(io); }

@@ -23,7 +23,7 @@ errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& s
 
   const model::K8SConfig& k8s = config.k8s;
   std::string nsPart = k8s.Namespace.empty() ? std::string() : "-n " + text::ShellWord(k8s.Namespace);
-  model::ShellResult res = io_.ShellCmd(
+  ports::ShellResult res = io_.ShellCmd(
       fmt::format("kubectl {} exec {} -- cat {}", nsPart, text::ShellWord(k8s.AgentPodName), kRulesPolicyPath));
   if (res.err) {
     printRulesFileFailure(*state.Out, res.errOut);
@@ -39,7 +39,7 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
   if (conf_ == nullptr) conf_ = &config.k8s;
 
   if (conf_->AgentPodName.empty()) {
-    model::ShellResult res = io_.ShellCmd(kFindAgentPod);
+    ports::ShellResult res = io_.ShellCmd(kFindAgentPod);
     if (res.err) {
       return errors::Fail(
           errors::Wrapf(res.err, "agent pod not found. err: {}, stderr: {}", res.err->Plain(), res.errOut));
@@ -48,7 +48,7 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
   }
 
   if (conf_->Namespace.empty()) {
-    model::ShellResult res = io_.ShellCmd("kubectl get pods -A | grep " + text::ShellWord(conf_->AgentPodName) +
+    ports::ShellResult res = io_.ShellCmd("kubectl get pods -A | grep " + text::ShellWord(conf_->AgentPodName) +
                                           " | awk '{printf \"%s\", $1}'");
     if (res.err) {
       return errors::Fail(errors::Wrapf(res.err, "namespace for pod: {} not found. err: {}, stderr: {}",

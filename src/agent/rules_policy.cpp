@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "text/visible.h"
+
 namespace agent {
 namespace {
 
@@ -180,7 +182,8 @@ class PolicyReader final : public nlohmann::json_sax<Json> {
     if (what.starts_with("[json.exception.")) {
       if (size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
     }
-    error = errors::Error::Foreign(std::string(what));
+    // The complaint quotes the policy where it went wrong.
+    error = errors::Error::Foreign(text::Visible(what));
     return false;
   }
 
@@ -278,7 +281,7 @@ errors::Result<std::vector<std::string>> readPolicyAssetIds(std::string_view tex
       return errors::Fail(reader.error.value_or(errors::Error::Foreign("the rules policy could not be read")));
     }
   } catch (const nlohmann::json::exception& ex) {
-    return errors::Fail(errors::Error::Foreign(ex.what()));
+    return errors::Fail(errors::Error::Foreign(text::Visible(ex.what())));
   }
   return std::move(reader.ids);
 }

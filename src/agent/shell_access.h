@@ -3,14 +3,14 @@
 
 #include <string_view>
 
-#include "model/shell_result.h"
+#include "ports/shell_result.h"
 
 namespace agent {
 
 class IO {
  public:
   virtual ~IO() = default;
-  virtual model::ShellResult ShellCmd(std::string_view command) = 0;
+  virtual ports::ShellResult ShellCmd(std::string_view command) = 0;
 };
 
 }  // namespace agent

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "io/registry.h"
 #include "io/signal_relay.h"
@@ -29,38 +31,66 @@ constexpr size_t kKeep = 64 * 1024;
 constexpr auto kPipeGrace = std::chrono::seconds(2);
 constexpr int kStoppingPollMs = 20;
 
-// Drains one pipe; false once it has reached its end.
-bool drain(int fd, std::string& into) {
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    size_t room = into.size() < kKeep ? kKeep - into.size() : 0;
-    into.append(chunk, std::min(room, static_cast<size_t>(n)));
-    return true;
+// How long the watcher that ends the tool tries to take the output streams
+// from a stage thread that is stuck writing (a full pipe nobody reads).
+constexpr int kHoldTries = 100;
+constexpr auto kHoldPause = std::chrono::milliseconds(10);
+
+// Whether the caller is the first watcher woken by a stop signal: that one
+// alone ends the process, the others only stop their own command.
+bool firstToEnd() {
+  static std::atomic<bool> claimed{false};
+  return !claimed.exchange(true);
+}
+
+bool tryLock(FILE* stream) {
+  for (int i = 0; i < kHoldTries; ++i) {
+    if (::ftrylockfile(stream) == 0) return true;
+    std::this_thread::sleep_for(kHoldPause);
   }
+  return false;
+}
+
+// Once the operator has stopped the tool, nothing more may reach the screen:
+// the request that the stopped forwarding cuts short would be reported ("there
+// are no tuning events") and the menu drawn again just before the tool ends.
+// The watcher that ends the tool takes both streams for good before it stops
+// any command, so the stage thread blocks at its next write. True when it
+// holds both.
+bool holdTerminalOutput() {
+  if (!tryLock(stdout)) return false;
+  if (tryLock(stderr)) return true;
+  ::funlockfile(stdout);
+  return false;
 }
 
 }  // namespace
 
 errors::Result<std::shared_ptr<BackgroundCommand>> BackgroundCommand::Start(std::string_view command) {
+  // The guard comes first, so that it is there from the command's first
+  // moment: the tool tells it the group as soon as the shell has started.
+  auto guard = Guard::Start();
+  if (!guard) return errors::Fail(guard.error());
   int wakePipe[2];
   if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return errors::Fail(errors::Error::Foreign("pipe: " + errors::Reason(errno)));
+    int err = errno;
+    guard->StandDown();
+    return errors::Fail(errors::Error::Foreign("pipe: " + errors::Reason(err)));
   }
   auto child = SpawnShell(command, true);
   if (!child) {
+    guard->StandDown();
     ::close(wakePipe[0]);
     ::close(wakePipe[1]);
     return errors::Fail(child.error());
   }
-  return std::shared_ptr<BackgroundCommand>(
-      new BackgroundCommand(child->pid, child->outFd, child->errFd, wakePipe[0], wakePipe[1]));
+  guard->Watch(child->pid);
+  return std::shared_ptr<BackgroundCommand>(new BackgroundCommand(child->pid, child->outFd, child->errFd, wakePipe[0],
+                                                                  wakePipe[1], std::move(*guard)));
 }
 
-BackgroundCommand::BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite)
-    : pid_(pid), outFd_(outFd), errFd_(errFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+BackgroundCommand::BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite, Guard guard)
+    : pid_(pid), outFd_(outFd), errFd_(errFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), guard_(std::move(guard)) {}
 
 BackgroundCommand::~BackgroundCommand() {
   Join();
@@ -115,6 +145,8 @@ bool BackgroundCommand::shellEnded() {
 void BackgroundCommand::reap() {
   std::lock_guard lock(mu_);
   if (reaped_) return;
+  // Before the shell's number (the group's number) can be given out again.
+  guard_.StandDown();
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;
@@ -129,6 +161,8 @@ void BackgroundCommand::run(std::function<void()> done) {
   using Clock = std::chrono::steady_clock;
   bool woken = false;
   bool bySignal = false;
+  bool ending = false;  // this watcher ends the process
+  bool holding = false;
   std::optional<Clock::time_point> endedAt;
   for (;;) {
     pollfd pfd[3];
@@ -149,14 +183,16 @@ void BackgroundCommand::run(std::function<void()> done) {
         }
         woken = true;
         bySignal = signalled_.load();
+        ending = bySignal && firstToEnd();
+        if (ending) holding = holdTerminalOutput();
         signalProcessGroup(cancelled_.load());
       } else if (fd == outFd_) {
-        if (!drain(outFd_, out_)) {
+        if (!ReadSome(outFd_, out_, kKeep)) {
           ::close(outFd_);
           outFd_ = -1;
         }
       } else if (fd == errFd_) {
-        if (!drain(errFd_, errOut_)) {
+        if (!ReadSome(errFd_, errOut_, kKeep)) {
           ::close(errFd_);
           errFd_ = -1;
         }
@@ -170,10 +206,18 @@ void BackgroundCommand::run(std::function<void()> done) {
   Unsubscribe(subscription_);
   logs::InfoLog.Print("Communication with background process is terminated");
   if (bySignal) {
-    // The operator interrupted the tool: leave nothing of ours running and
-    // end at once, without the exit line.
+    // Another watcher ends the process once every command is stopped.
+    if (!ending) {
+      for (;;) ::pause();
+    }
+    // The operator stopped the tool: leave nothing of ours running and end
+    // at once, without the exit line. What was written before the signal
+    // still goes out.
     StopEveryBackgroundCommand();
-    std::fflush(nullptr);
+    if (holding) {
+      std::fflush(stdout);
+      std::fflush(stderr);
+    }
     ::_exit(1);
   }
   done();

@@ -1,7 +1,9 @@
 // One command line running in the background (the port forwarding) and its
 // watcher: the watcher keeps draining the command's output, waits until the
-// command is cancelled or the tool gets SIGINT/SIGTERM, then stops the
-// command's whole process group and collects its end.
+// command is cancelled or the tool gets a stop signal (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT), then stops the command's whole process group and
+// collects its end. A guard process stops the group should the tool end
+// without warning.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "errors/error.h"
+#include "io/guard.h"
 
 namespace io {
 
@@ -39,7 +42,7 @@ class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand>
   pid_t Pid() const { return pid_; }
 
  private:
-  BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite);
+  BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite, Guard guard);
   void run(std::function<void()> done);
   void wake();
   void signalProcessGroup(bool killShell);
@@ -54,8 +57,9 @@ class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand>
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> signalled_{false};
   uint64_t subscription_ = 0;
-  std::mutex mu_;  // guards reaped_ and every signal sent to the process
+  std::mutex mu_;  // guards reaped_, guard_ and every signal sent to the process
   bool reaped_ = false;
+  Guard guard_;
   std::string out_;
   std::string errOut_;
   std::thread watcher_;

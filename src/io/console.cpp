@@ -1,18 +1,33 @@
 #include "io/console.h"
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "io/background.h"
 #include "io/line_reader.h"
 #include "io/registry.h"
+#include "io/signal_relay.h"
 #include "io/spawn.h"
 #include "io/terminal.h"
 #include "io/wait_group.h"
 #include "logs/log.h"
+#include "text/ascii.h"
 
 namespace io {
+
+namespace {
+
+// Closing the terminal sends the tool SIGHUP and ends its input at once. The
+// signal, not the end of input, decides how the tool ends: its watchers stop
+// the background commands and end the process, which takes a moment. Only
+// if that does not happen does the end of input stop the tool.
+constexpr auto kSignalledEndPatience = std::chrono::seconds(5);
+
+}  // namespace
 
 struct Console::Impl {
   Impl(ports::Output& o, int inFd) : out(o), reader(inFd) {}
@@ -43,15 +58,18 @@ std::string Console::GetUserInput(std::string_view prompt) {
   impl_->out.Write(ports::Stream::Err, prompt);
   impl_->out.Flush(ports::Stream::Err);
   auto line = impl_->reader.ReadLine();
-  if (!line) logs::LogFatal("Can't read user answer " + line.error().Detailed());
-  return TrimSpace(*line);
+  if (!line) {
+    if (StopSignalSeen()) std::this_thread::sleep_for(kSignalledEndPatience);
+    logs::LogFatal("Can't read user answer " + line.error().Detailed());
+  }
+  return std::string(text::TrimSpace(*line));
 }
 
-model::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
+ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
 
-model::ShellResult Console::ShellCmdBackground(std::string_view command) {
+ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
   auto started = BackgroundCommand::Start(command);
-  if (!started) return model::ShellResult{started.error(), {}, {}};
+  if (!started) return ports::ShellResult{started.error(), {}, {}};
   std::shared_ptr<BackgroundCommand> cmd = *started;
   impl_->runningProcCancellation.emplace_back([weak = std::weak_ptr(cmd)] {
     if (auto c = weak.lock()) c->Cancel();

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/shell_result.h"
 #include "ports/output.h"
+#include "ports/shell_result.h"
 
 namespace io {
 
@@ -27,10 +27,12 @@ class Console {
   // End of input is a fatal stop ("Can't read user answer EOF", status 1).
   std::string GetUserInput(std::string_view prompt);
   // Runs "/bin/sh -c command" to its end, stdin from /dev/null.
-  model::ShellResult ShellCmd(std::string_view command);
+  ports::ShellResult ShellCmd(std::string_view command);
   // Starts "/bin/sh -c command" as the leader of a new process group and
-  // returns at once; SIGINT/SIGTERM then stop it and end the tool with status 1.
-  model::ShellResult ShellCmdBackground(std::string_view command);
+  // returns at once; SIGINT, SIGTERM, SIGHUP and SIGQUIT then stop it and end
+  // the tool with status 1, and a guard process stops it should the tool end
+  // without warning.
+  ports::ShellResult ShellCmdBackground(std::string_view command);
   // Stops every background command and waits for their watchers.
   void TearDown();
 

@@ -24,7 +24,4 @@ class LineReader {
   bool ended_ = false;
 };
 
-// text without blanks, tabs, carriage returns and line ends at both ends.
-std::string TrimSpace(std::string_view text);
-
 }  // namespace io

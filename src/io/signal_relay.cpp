@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -14,9 +15,12 @@ namespace io {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_seen{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void onStopSignal(int sig) {
   int saved = errno;
+  g_seen.store(true);
   char byte = static_cast<char>(sig);
   // Non-blocking: with the pipe full a wake-up is already pending.
   [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
@@ -61,8 +65,7 @@ bool install() {
   sa.sa_handler = onStopSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kStopSignals) ::sigaction(sig, &sa, nullptr);
   return true;
 }
 
@@ -77,6 +80,8 @@ uint64_t SubscribeToStopSignals(std::function<void()> wake) {
   s.wakes.emplace(id, std::move(wake));
   return id;
 }
+
+bool StopSignalSeen() { return g_seen.load(); }
 
 void Unsubscribe(uint64_t id) {
   if (id == 0) return;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,19 +29,19 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// Reads whatever one pipe offers; false once it has reached its end.
-bool readSome(int fd, std::string& into) {
+}  // namespace
+
+bool ReadSome(int fd, std::string& into, size_t keep) {
   char chunk[65536];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    into.append(chunk, static_cast<size_t>(n));
+    size_t room = into.size() < keep ? keep - into.size() : 0;
+    into.append(chunk, std::min(room, static_cast<size_t>(n)));
     return true;
   }
 }
-
-}  // namespace
 
 errors::Result<Child> SpawnShell(std::string_view command, bool newGroup) {
   int outPipe[2];
@@ -143,8 +144,8 @@ std::optional<errors::Error> ExitError(int waitStatus) {
   return errors::Error::Foreign(fmt::format("wait status {}", waitStatus));
 }
 
-model::ShellResult RunShell(std::string_view command) {
-  model::ShellResult result;
+ports::ShellResult RunShell(std::string_view command) {
+  ports::ShellResult result;
   auto child = SpawnShell(command, false);
   if (!child) {
     result.err = child.error();
@@ -170,7 +171,7 @@ model::ShellResult RunShell(std::string_view command) {
     for (nfds_t k = 0; k < n; ++k) {
       if (pfd[k].revents == 0) continue;
       int i = which[k];
-      if (!readSome(fds[i], *sinks[i])) closeFd(fds[i]);
+      if (!ReadSome(fds[i], *sinks[i])) closeFd(fds[i]);
     }
   }
   closeFd(fds[0]);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errors/error.h"
-#include "model/shell_result.h"
+#include "ports/shell_result.h"
 
 namespace io {
 
@@ -26,12 +26,17 @@ struct Child {
 // leads a process group of its own, out of reach of the terminal's signals.
 errors::Result<Child> SpawnShell(std::string_view command, bool newGroup);
 
+// Reads what one pipe offers now (waiting only if it offers nothing yet) and
+// appends it to into, keeping at most keep bytes there in all; the rest is
+// read and dropped. False once the pipe has reached its end or failed.
+bool ReadSome(int fd, std::string& into, size_t keep = std::string::npos);
+
 // None for status 0, else "exit status N" or "signal: NAME".
 std::optional<errors::Error> ExitError(int waitStatus);
 // "killed", "terminated", ... for the usual signals, "signal N" for others.
 std::string SignalName(int sig);
 
 // Runs the command to its end and returns what it wrote to each stream.
-model::ShellResult RunShell(std::string_view command);
+ports::ShellResult RunShell(std::string_view command);
 
 }  // namespace io

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "errors/error.h"
+#include "logs/write_all.h"
 
 namespace logs {
 
@@ -23,17 +24,6 @@ namespace {
 std::atomic<int> g_fd{-1};
 std::mutex g_write_mutex;
 std::atomic<FatalHook> g_fatal_hook{nullptr};
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // Writes every part, continuing after short writes.
 void writeParts(int fd, iovec* parts, int count) {
@@ -65,7 +55,7 @@ std::string_view baseName(std::string_view path) {
 void standardLog(std::string_view message) {
   std::string line = LocalStamp() + " " + std::string(message);
   if (line.empty() || line.back() != '\n') line += '\n';
-  writeAll(2, line);
+  WriteAll(2, line);
 }
 
 [[noreturn]] void endProcess() {
@@ -174,7 +164,7 @@ void Logger::Line::Append(std::string_view piece) {
 }
 
 void Logger::Line::flush() {
-  writeAll(fd_, buffer_);
+  WriteAll(fd_, buffer_);
   buffer_.clear();
 }
 

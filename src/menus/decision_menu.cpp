@@ -1,13 +1,15 @@
 #include "menus/decision_menu.h"
 
-#include <cctype>
 #include <memory>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "menus/numbered_chooser.h"
 #include "menus/painted.h"
 #include "operations/operations.h"
-#include "text/terminal_safe.h"
+#include "text/ascii.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -22,7 +24,7 @@ ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, const Tuning
   AddNumberedChoices(
       menu, screen.Ref(), names,
       [m = &menu](model::State& s, const std::string& key) { return m->setTuningDecision(s, key); },
-      "[tarn-gate/tuning/apply/" + chosen->ID, "Decision", tuning.Home(), tuning.UnsavedCounter());
+      "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", tuning.Home(), tuning.UnsavedCounter());
   return menu;
 }
 
@@ -35,9 +37,7 @@ void ApplyDecisionMenu::Display(model::State& state) {
 StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, const std::string& key) {
   const int64_t number = state.InputValidator->GetIntValue(key);
   if (number < 1 || static_cast<size_t>(number) > tuningDecisions.size()) return Self();
-  std::string decision(tuningDecisions[static_cast<size_t>(number) - 1]);
-  for (char& c : decision) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  chosenTuning->Decision = std::move(decision);
+  chosenTuning->Decision = text::ToLower(tuningDecisions[static_cast<size_t>(number) - 1]);
   if (state.Aids->Interactive()) {
     const std::string& now = chosenTuning->Decision;
     std::string_view status = "not saved yet";
@@ -46,7 +46,7 @@ StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, const std::st
     } else if (now == tuning_.SavedDecision(chosenTuning.Index())) {
       status = "saved";
     }
-    state.Out->Print("{}: {} ({})\n", text::TerminalSafe(chosenTuning->EventTitle),
+    state.Out->Print("{}: {} ({})\n", text::Visible(chosenTuning->EventTitle),
                      state.Aids->Paint(ports::Mark::Decision, now), status);
   }
   return Alive(back);

@@ -7,12 +7,12 @@
 
 #include "menus/menu.h"
 #include "menus/tuning_screen.h"
+#include "model/reports.h"
 #include "model/tuning.h"
 
 namespace menus {
 
-// The decisions the service knows, in the order the menu numbers them.
-inline constexpr std::array<std::string_view, 4> tuningDecisions = {"undecided", "benign", "malicious", "dismiss"};
+using model::tuningDecisions;
 
 class ApplyDecisionMenu : public Menu {
  public:

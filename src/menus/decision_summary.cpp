@@ -7,7 +7,7 @@
 
 #include "menus/decision_menu.h"
 #include "operations/operations.h"
-#include "text/terminal_safe.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -33,17 +33,17 @@ std::vector<std::pair<std::string, size_t>> byKind(const std::vector<model::Tuni
 }  // namespace
 
 std::string SendSummary(const ports::Aids& aids, const std::vector<model::TuneEvent>& events) {
-  const operations::DecisionsByAsset toSend = operations::DecisionsToSend(events);
+  const operations::DecisionsByAsset toSend = operations::GroupDecisions(events);
   if (toSend.empty()) return "No decisions to send.\n";
   std::string out = "Decisions to send:\n";
   for (const auto& [asset, decisions] : toSend) {
     out += "  ";
-    out += text::TerminalSafe(asset);
+    out += text::Visible(asset);
     out += ':';
     const char* separator = " ";
     for (const auto& [decision, count] : byKind(decisions)) {
       out += separator;
-      out += fmt::format("{} {}", count, aids.Paint(ports::Mark::Decision, text::TerminalSafe(decision)));
+      out += fmt::format("{} {}", count, aids.Paint(ports::Mark::Decision, text::Visible(decision)));
       separator = ", ";
     }
     out += '\n';
@@ -52,7 +52,7 @@ std::string SendSummary(const ports::Aids& aids, const std::vector<model::TuneEv
 }
 
 std::string SentLine(const std::vector<model::TuneEvent>& events) {
-  const operations::DecisionsByAsset sent = operations::DecisionsToSend(events);
+  const operations::DecisionsByAsset sent = operations::GroupDecisions(events);
   if (sent.empty()) return "No decisions to send.\n";
   size_t decisions = 0;
   for (const auto& [asset, list] : sent) decisions += list.size();

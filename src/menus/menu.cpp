@@ -1,22 +1,19 @@
 #include "menus/menu.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <utility>
+
+#include <fmt/format.h>
+
+#include "text/ascii.h"
 
 namespace menus {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool selects(const Option& entry, const std::string& answer) {
-  return answer == entry.invoke || answer == lower(entry.invoke) || answer == entry.name ||
-         answer == lower(entry.name);
+  return answer == entry.invoke || answer == text::ToLower(entry.invoke) || answer == entry.name ||
+         answer == text::ToLower(entry.name);
 }
 
 // The screen shown with the plain Menu display after an invalid answer; the

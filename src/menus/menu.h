@@ -31,14 +31,16 @@
 //     std::vector<model::TuneEvent> tuningEvents;  // the screen's own data
 //   };
 //
-//   auto t = NewStage<Tuning>(std::move(events));     // made on demand
-//   t->Keep(home);                                    // the stage it came from
-//   auto& list = t->Own(newTuningEventsMenu(*t, ...)); // built with it
+//   auto t = NewStage<Tuning>(std::move(events));  // made on demand
+//   t->Keep(home);                                 // the stage it came from
+//   auto& list = t->Own(std::make_unique<TuningEvents>(*t, "All Assets"));  // built with it
 //   t->AddOption("1", "Show ...", SimpleTransitHandler(list.Ref()));
 //   t->AddOption("2", "Choose asset to view",
 //                [tp = t.get()](model::State& s, const std::string& key) { return tp->chooseAsset(s, key); });
 //   return t;   // a handler returns it as the next stage
 //
+// - Give a screen its owner (NewStage, Own) before wiring entries that lead
+//   to it: Self and Ref need the owner.
 // - Handle and InputMsg are never overridden: the matching, the invalid
 //   answer and the plain redisplay then behave the same on every screen.
 #pragma once
@@ -71,6 +73,7 @@ struct Option {
   std::string name;    // the label shown after the key
   HandlerFunc handle;  // may be empty: choosing the entry then ends the run
 };
+
 
 class Menu;
 template <typename T>

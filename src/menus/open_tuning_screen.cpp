@@ -14,11 +14,17 @@ StagePtr Main::newTuningMenu(model::State& state, const std::string&) {
     state.Out->Print("cannot get tuning, {}\n", events.error().Detailed());
     return Self();
   }
-  if (events->empty()) {
+  // Some assets may have failed while others answered: the operator is told
+  // how many, after the "no events" line or before the screen that follows.
+  const size_t failed = events->failures.size();
+  const std::string note = operations::UnreadAssetsNote(failed, state.tuningConfig.AssetsIds.size());
+  if (events->records.empty()) {
     state.Out->Write(ports::Stream::Out, "there are no tuning events\n");
+    if (failed > 0) state.Out->Print("{}\n", note);
     return Self();
   }
-  return NewTuningScreen(Self(), std::move(*events));
+  if (failed > 0) state.Out->Print("{}\n", note);
+  return NewTuningScreen(Self(), std::move(events->records));
 }
 
 }  // namespace menus

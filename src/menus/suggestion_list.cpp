@@ -1,5 +1,6 @@
 #include "menus/suggestion_list.h"
 
+#include <charconv>
 #include <utility>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "menus/suggestion_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -29,6 +31,15 @@ class ApplyQuestion final : public YesOrNoMenu {
   TuningEvents& list_;  // kept alive by the question
 };
 
+// The record an entry of the selection stands for: its key is the record's
+// position in the whole list, counted from 1.
+const model::TuneEvent* entryRecord(const std::vector<model::TuneEvent>& events, const std::string& key) {
+  size_t number = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
+  if (ec != std::errc() || end != key.data() + key.size() || number < 1 || number > events.size()) return nullptr;
+  return &events[number - 1];
+}
+
 // The suggestion selection: the one-line form of each suggestion, numbered.
 // Where colour applies, the severity that ends each line is set off.
 class SuggestionChooser final : public Menu {
@@ -38,11 +49,11 @@ class SuggestionChooser final : public Menu {
   void Display(model::State& state) override {
     std::string lines;
     bool painted = false;
-    for (size_t i = 0; i < Opts().size(); ++i) {
-      const Option& entry = Opts()[i];
+    for (const Option& entry : Opts()) {
       std::string label = entry.name;
-      if (i < events_.size() && label == events_[i].Represent()) {
-        const std::string& severity = events_[i].Severity;
+      const model::TuneEvent* event = entryRecord(events_, entry.invoke);
+      if (event != nullptr && label == event->Represent()) {
+        const std::string& severity = event->Severity;
         std::string shown = state.Aids->Paint(ports::Mark::Severity, severity);
         if (shown != severity) {
           label.replace(label.size() - severity.size(), severity.size(), shown);
@@ -59,13 +70,25 @@ class SuggestionChooser final : public Menu {
   const std::vector<model::TuneEvent>& events_;  // the tuning screen's records
 };
 
+// The suggestions the list shows, each numbered by its position in the
+// whole list: a number stays the same suggestion in every list of the
+// tuning screen, and a number of another asset is simply not offered.
+std::vector<NumberedText> shownChoices(const TuningEvents& list) {
+  const std::vector<std::string> texts = getTuningIDs(list.tuningEvents);
+  std::vector<NumberedText> choices;
+  for (size_t i = 0; i < list.tuningEvents.size(); ++i) {
+    if (list.Shows(list.tuningEvents[i])) choices.push_back({i + 1, texts[i]});
+  }
+  return choices;
+}
+
 void addListEntries(TuningEvents& list) {
   Tuning& tuning = list.tuning();
-  // The selection numbers the whole list, so a key is always a position in
-  // the shared records; its Back skips this list and returns where it would.
+  // A key is always a position in the shared records; the selection's Back
+  // skips this list and returns where it would.
   Menu& select = list.Own(std::make_unique<SuggestionChooser>(list.tuningEvents));
-  AddNumberedChoices(
-      select, tuning.Ref(), getTuningIDs(list.tuningEvents),
+  AddChoicesAt(
+      select, tuning.Ref(), shownChoices(list),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
       "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.UnsavedCounter());
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
@@ -76,7 +99,7 @@ void addListEntries(TuningEvents& list) {
 }  // namespace
 
 TuningEvents::TuningEvents(Tuning& tuning, std::string asset)
-    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       tuningEvents(tuning.tuningEvents),
       chosenAsset(std::move(asset)),
       tuning_(tuning) {}
@@ -103,12 +126,17 @@ StagePtr askToApply(TuningEvents& list, StageRef ifNo) {
   return question;
 }
 
+bool TuningEvents::Shows(const model::TuneEvent& event) const {
+  return chosenAsset == kAllAssets || chosenAsset == event.AssetId;
+}
+
 void TuningEvents::Display(model::State& state) {
-  logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", chosenAsset));
+  const std::string shownAsset = text::Visible(chosenAsset);
+  logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", shownAsset));
   ports::Output& out = *state.Out;
-  out.Print("\nTuning Suggestions: {}\n", chosenAsset);
+  out.Print("\nTuning Suggestions: {}\n", shownAsset);
   for (const model::TuneEvent& event : tuningEvents) {
-    if (chosenAsset == kAllAssets || chosenAsset == event.AssetId) {
+    if (Shows(event)) {
       out.Write(ports::Stream::Out, "==============\n");
       out.Write(ports::Stream::Out, PaintedEvent(*state.Aids, event));
     }

@@ -22,9 +22,12 @@ class TuningEvents : public Menu {
 
   // The title, the chosen asset's suggestions in full, then the entries.
   void Display(model::State& state) override;
+  // Whether the list shows event: every event for "All Assets", else the
+  // chosen asset's.
+  bool Shows(const model::TuneEvent& event) const;
 
   // The handler of the suggestion selection screen: the key is a position in
-  // the whole list, whatever asset this list shows.
+  // the whole list; the screen offers only the positions this list shows.
   StagePtr chooseTuningId(model::State& state, const std::string& key);
   // Sends the decisions of the whole list and stays here; a failure is shown
   // as one line.

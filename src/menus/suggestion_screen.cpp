@@ -11,6 +11,7 @@
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 #include "text/logs_view.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -20,8 +21,8 @@ constexpr std::string_view kLogsSeparator = "\n=================================
 
 }  // namespace
 
-TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, text::CsvTable logs)
-    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", asset)),
+TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, operations::SpooledLogs logs)
+    : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       chosenTuning(chosen),
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
@@ -29,9 +30,14 @@ TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, text::CsvTable
 StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen) {
   auto logs = operations::GetTuningEventLogs(state, *chosen);
   if (!logs) {
-    logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}", chosen->ID,
-                                    logs.error().Detailed()));
+    logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}",
+                                    text::Visible(chosen->ID), logs.error().Detailed()));
     state.Out->Write(ports::Stream::Out, "Failed to retrieve logs\n");
+    // A full or unusable temporary directory is this host's fault, not the
+    // service's: the operator is told what to free or fix.
+    if (const errors::Error* local = operations::SpoolFailure(logs.error())) {
+      state.Out->Print("{}\n", local->Plain());
+    }
     return list.Self();
   }
 
@@ -45,7 +51,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
       GetOperationHandler(screen->Ref(), view), GetOperationHandler(screen->Ref(), save),
       fmt::format("\n[tarn-gate/tuning/view-logs/{}] The number of logs rows is: {}\nDo you still want to show on "
                   "screen? (y/n)",
-                  chosen->ID, screen->chosenTuningLogs.Rows())));
+                  text::Visible(chosen->ID), screen->chosenTuningLogs.Rows())));
   screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
   screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
   ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning());
@@ -75,22 +81,24 @@ errors::Status TuneEventMenu::saveLogs(model::State& state) {
   return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Page& out) {
-  constexpr size_t kPiece = size_t{1} << 20;
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Page& out) {
+  // An operator who has left the pager wants no more of it: the sink then
+  // ends the walk over the spool, which is no failure.
+  bool left = false;
   try {
-    text::PrettyRowsWriter writer(logs);
-    std::string piece;
-    piece.reserve(kPiece + kPiece / 4);
-    // An operator who has left the pager wants no more of it.
-    while (!writer.Done() && out.Wanted()) {
-      piece.clear();
-      writer.AppendSome(piece, kPiece);
+    auto written = logs.WriteView([&out, &left](std::string_view piece) -> errors::Status {
+      if (!out.Wanted()) {
+        left = true;
+        return errors::Fail(errors::New("the page is no longer wanted"));
+      }
       out.Write(ports::Stream::Out, piece);
-    }
+      return {};
+    });
+    if (left) return {};
+    return written;
   } catch (const std::exception& e) {
     return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
   }
-  return {};
 }
 
 }  // namespace menus

@@ -8,7 +8,9 @@
 #include "menus/menu.h"
 #include "menus/tuning_screen.h"
 #include "model/tuning.h"
+#include "operations/spooled_logs.h"
 #include "ports/aids.h"
+#include "ports/output.h"
 #include "text/csv.h"
 
 namespace menus {
@@ -17,7 +19,7 @@ class TuningEvents;
 
 class TuneEventMenu : public Menu {
  public:
-  TuneEventMenu(RecordRef chosen, std::string asset, text::CsvTable logs);
+  TuneEventMenu(RecordRef chosen, std::string asset, operations::SpooledLogs logs);
 
   // Prints every logged request as a JSON object, then a separator line.
   errors::Status viewLogs(model::State& state);
@@ -28,9 +30,9 @@ class TuneEventMenu : public Menu {
   RecordRef chosenTuning;
   std::string chosenAsset;
   // The suggestion's logs, fetched once when the screen was built; the first
-  // row names the columns. The screen owns them, so they are freed as soon as
-  // the operator leaves it.
-  text::CsvTable chosenTuningLogs;
+  // row names the columns. Kept in a temporary file that the screen owns, so
+  // it goes away as soon as the operator leaves the screen.
+  operations::SpooledLogs chosenTuningLogs;
 };
 
 // The suggestion screen for chosen (a record of list's records): a stage of
@@ -39,8 +41,8 @@ class TuneEventMenu : public Menu {
 StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen);
 
 // Every data row of logs as an indented JSON object keyed by the header row,
-// written to out piece by piece, so that the text of a large table is never
-// held whole; it stops early once out is no longer wanted.
-errors::Status writePrettyCSV(const text::CsvTable& logs, ports::Page& out);
+// written to out piece by piece: the logs can be too large to hold their JSON
+// text, or themselves, whole. It stops early once out is no longer wanted.
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Page& out);
 
 }  // namespace menus

@@ -9,6 +9,7 @@
 #include "menus/suggestion_list.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
+#include "text/visible.h"
 
 namespace menus {
 
@@ -47,8 +48,10 @@ std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEv
   tuning->AddOption("1", fmt::format("Show tuning suggestions ({}) for all assets", tuning->tuningEvents.size()),
                     SimpleTransitHandler(allAssets.Ref()));
   // Leaving the asset selection goes straight to the main menu, not back here.
+  std::vector<std::string> shownAssets = getTuningAssets(tuning->tuningEvents);
+  for (std::string& asset : shownAssets) asset = text::Visible(asset);
   Menu& assets = newSetObjMenu(
-      *tuning, home, getTuningAssets(tuning->tuningEvents),
+      *tuning, home, shownAssets,
       [t = tuning.get()](model::State& s, const std::string& key) { return t->chooseAsset(s, key); },
       "[tarn-gate/tuning/asset", "option", home, tuning->UnsavedCounter());
   tuning->AddOption("2", "Choose asset to view", SimpleTransitHandler(assets.Ref()));

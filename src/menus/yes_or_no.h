@@ -13,6 +13,8 @@
 namespace menus {
 
 // The question of every confirmation that leaves a screen with unsaved changes.
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
 inline constexpr std::string_view kUnsavedWarning =
     "Warning: changes won't be saved Do you want to quit anyway? (y/n)";
 

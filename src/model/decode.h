@@ -1,8 +1,11 @@
-// Decoding of the tuning service's answers. The service speaks JSON, read
-// here as YAML (which JSON is a subset of): keys the records do not name are
-// ignored, a null or missing value leaves the field at its zero value, and a
-// value of the wrong kind (a mapping or list where a scalar belongs, a text
-// where a number belongs) makes the whole answer undecodable.
+// Decoding of the tuning service's answers. The service speaks JSON; an
+// answer means what a lenient YAML reader (JSON being nearly a subset of
+// YAML) makes of it, though plain JSON is read by a JSON reader that gives
+// the same records far faster (decode_paths.h). Keys the records do not
+// name are ignored, a null or missing value leaves the field at its zero
+// value, and a value of the wrong kind (a mapping or list where a scalar
+// belongs, a text where a number belongs) makes the whole answer
+// undecodable. YAML aliases are refused.
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,13 @@
 #include <fmt/format.h>
 
 namespace model {
+namespace {
+
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kUnknownEnvType = "unkown env type: {}. using auto detect\n";
+
+}  // namespace
 
 std::string EnvType::String() const {
   if (value_ == "k8s") return "Kubernetes";
@@ -13,7 +20,7 @@ std::string EnvType::String() const {
 
 std::optional<std::string> EnvTypeWarning(std::string_view text) {
   if (text.empty() || text == "k8s" || text == "docker" || text == "embedded") return std::nullopt;
-  return fmt::format("unkown env type: {}. using auto detect\n", text);
+  return fmt::format(kUnknownEnvType, text);
 }
 
 }  // namespace model

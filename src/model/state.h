@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,14 +14,8 @@
 
 namespace model {
 
-struct Flags {
-  bool ConfigFlag = false;
-  bool CloudDestination = false;
-};
-
 struct TuningConfig {
-  std::string TenantId;
-  int64_t PortKubectl = 0;
+  // The protected assets, read once from the agent's rules policy at start.
   std::vector<std::string> AssetsIds;
 };
 
@@ -40,8 +33,6 @@ struct State {
   std::unique_ptr<TuningSvcConn> TuningCon;
   // When processing was last triggered; empty means never.
   std::optional<Clock::time_point> LastTuningTrigger;
-  bool TuningPortIsOpen = false;
-  Flags flags;
   TuningConfig tuningConfig;
   // The monotonic clock; tests put a clock of their own here.
   std::function<Clock::time_point()> Now = [] { return Clock::now(); };

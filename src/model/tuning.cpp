@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "model/yaml_list.h"
+#include "text/ascii.h"
 #include "text/json.h"
 #include "text/time_text.h"
 #include "text/title.h"
+#include "text/visible.h"
 
 namespace model {
 namespace {
@@ -83,10 +85,7 @@ void ForEachPiece(std::string_view s, F&& f) {
 std::string formatTuning(std::string_view eventType, std::string_view value) {
   static const std::string kUrl = text::Title("url           ");
   static const std::string kSource = text::Title("source        ");
-  std::string type(eventType);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string type = text::ToLower(eventType);
   std::string_view label;
   if (type == "url") {
     label = kUrl;
@@ -106,6 +105,21 @@ std::string formatTuning(std::string_view eventType, std::string_view value) {
   return out;
 }
 
+// A list as the compact form writes it: null when empty, else [a,b,...]
+// with each item written by each.
+template <typename T, typename Each>
+void AppendList(std::string& j, const std::vector<T>& items, Each each) {
+  if (items.empty()) {
+    j += "null";
+    return;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    j += i == 0 ? '[' : ',';
+    each(items[i]);
+  }
+  j += ']';
+}
+
 std::string EventJson(const TuneEvent& e) {
   std::string j;
   j.reserve(200 + e.AssetId.size() + e.EventTitle.size() + 32 * (e.Metrics.size() + e.AttackTypes.size()));
@@ -120,28 +134,15 @@ std::string EventJson(const TuneEvent& e) {
   j += ",\"Severity      \":";
   text::AppendJsonString(j, e.Severity);
   j += ",\"Metrics       \":";
-  if (e.Metrics.empty()) {
-    j += "null";
-  } else {
-    for (size_t i = 0; i < e.Metrics.size(); ++i) {
-      j += i == 0 ? "[{\"metric\":" : ",{\"metric\":";
-      text::AppendJsonString(j, e.Metrics[i].MetricKey);
-      j += ",\"Count \":";
-      AppendInt(j, e.Metrics[i].Count);
-      j += '}';
-    }
-    j += ']';
-  }
+  AppendList(j, e.Metrics, [&j](const Metric& m) {
+    j += "{\"metric\":";
+    text::AppendJsonString(j, m.MetricKey);
+    j += ",\"Count \":";
+    AppendInt(j, m.Count);
+    j += '}';
+  });
   j += ",\"Attack Types  \":";
-  if (e.AttackTypes.empty()) {
-    j += "null";
-  } else {
-    for (size_t i = 0; i < e.AttackTypes.size(); ++i) {
-      j += i == 0 ? '[' : ',';
-      text::AppendJsonString(j, e.AttackTypes[i]);
-    }
-    j += ']';
-  }
+  AppendList(j, e.AttackTypes, [&j](const std::string& type) { text::AppendJsonString(j, type); });
   j += '}';
   return j;
 }
@@ -191,6 +192,14 @@ bool LocalTime(std::chrono::sys_seconds t, text::ZonedTime& zt, std::string& zon
 
 }  // namespace
 
+std::optional<std::string> LocalRfc3339(std::chrono::sys_seconds t) {
+  text::ZonedTime zt;
+  std::string zone;
+  std::string out;
+  if (!LocalTime(t, zt, zone) || !text::AppendRfc3339(out, zt)) return std::nullopt;
+  return out;
+}
+
 std::string TuneEvent::String() const {
   const std::string s = Flatten(EventJson(*this));
   std::string out;
@@ -227,13 +236,17 @@ std::string TuneEvent::String() const {
     out += '\n';
     return true;
   });
-  return out;
+  // JSON has escaped the C0 controls of the values; DEL and the C1 controls
+  // it lets through are written visibly too, the layout's line ends kept.
+  return text::Visible(out, text::LineEnds::Keep);
 }
 
 std::string TuneEvent::Represent() const {
-  std::string out = formatTuning(EventType, EventTitle);
+  // The title and the severity reach the terminal and the log as they are
+  // here, so their control bytes are written visibly.
+  std::string out = formatTuning(EventType, text::Visible(EventTitle));
   out += " - ";
-  out += Severity;
+  text::AppendVisible(out, Severity);
   return out;
 }
 
@@ -285,7 +298,7 @@ std::string Statistics::String() const {
     out += '\n';
     return true;
   });
-  return out;
+  return text::Visible(out, text::LineEnds::Keep);
 }
 
 }  // namespace model

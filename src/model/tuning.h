@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace model {
 struct Metric {
   std::string MetricKey;
   int64_t Count = 0;
+
+  friend bool operator==(const Metric&, const Metric&) = default;
 };
 
 struct TuneEvent {
@@ -28,6 +31,8 @@ struct TuneEvent {
   std::string String() const;
   // The one-line summary: labelled title, " - ", severity.
   std::string Represent() const;
+
+  friend bool operator==(const TuneEvent&, const TuneEvent&) = default;
 };
 
 struct Statistics {
@@ -48,10 +53,18 @@ struct Statistics {
 
   // The multi-line report, every line ended by a line feed.
   std::string String() const;
+
+  friend bool operator==(const Statistics&, const Statistics&) = default;
 };
+
+// t in the machine's local zone as "2024-11-13T17:58:26+02:00", or nothing
+// for a time that form cannot carry (a year outside 0 to 9999).
+std::optional<std::string> LocalRfc3339(std::chrono::sys_seconds t);
 
 struct TuningEventsResponse {
   std::vector<TuneEvent> TuningEvents;
+
+  friend bool operator==(const TuningEventsResponse&, const TuningEventsResponse&) = default;
 };
 
 struct MgmtBody {

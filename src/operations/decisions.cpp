@@ -9,6 +9,7 @@
 #include "operations/connect.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
@@ -33,11 +34,15 @@ std::string GroupingText(const AssetTuning& assetTuning) {
   for (const auto& [asset, decisions] : assetTuning) {
     if (!firstAsset) out += ' ';
     firstAsset = false;
-    out += asset;
+    text::AppendVisible(out, asset);
     out += ":[";
     for (size_t i = 0; i < decisions.size(); ++i) {
       if (i > 0) out += ' ';
-      out += '{' + decisions[i].ID + ' ' + decisions[i].Decision + '}';
+      out += '{';
+      text::AppendVisible(out, decisions[i].ID);
+      out += ' ';
+      text::AppendVisible(out, decisions[i].Decision);
+      out += '}';
     }
     out += ']';
   }
@@ -47,7 +52,7 @@ std::string GroupingText(const AssetTuning& assetTuning) {
 
 }  // namespace
 
-DecisionsByAsset DecisionsToSend(const std::vector<model::TuneEvent>& tuningEvents) {
+DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents) {
   // Undecided events stay open on the service, so they are not sent at all.
   DecisionsByAsset assetTuning;
   for (const model::TuneEvent& event : tuningEvents) {
@@ -61,18 +66,23 @@ errors::Status SetTuningDecision(model::State& state, const std::vector<model::T
   logs::InfoLog.Print(fmt::format("tuning decisions to save: {}\n", EventsText(tuningEvents)));
   if (auto st = detail::Connect(state, "failed to connect to tuning service"); !st) return st;
 
-  const AssetTuning assetTuning = DecisionsToSend(tuningEvents);
+  const AssetTuning assetTuning = GroupDecisions(tuningEvents);
   logs::InfoLog.Print(fmt::format("tuning decisions per asset to save: {}\n", GroupingText(assetTuning)));
 
   ports::ProgressLine progress(*state.Aids, "Saving decisions", assetTuning.size());
   for (const auto& [asset, decisions] : assetTuning) {
     progress.Advance();
-    const std::string body = model::WriteDecisions(decisions);
-    logs::InfoLog.Print(fmt::format("send post request, body: {}\n", body));
-    if (auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(asset) + "/tuning", body);
-        !answer) {
-      return errors::Fail(errors::Wrap(answer.error(), "failed to set the tuning decision"));
-    }
+    if (auto sent = SendAssetDecisions(state, asset, decisions); !sent) return sent;
+  }
+  return {};
+}
+
+errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
+                                  const std::vector<model::TuningDecision>& decisions) {
+  const std::string body = model::WriteDecisions(decisions);
+  logs::InfoLog.Print(fmt::format("send post request, body: {}\n", text::Visible(body)));
+  if (auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/tuning", body); !answer) {
+    return errors::Fail(errors::Wrap(answer.error(), "failed to set the tuning decision"));
   }
   return {};
 }

@@ -5,62 +5,76 @@
 #include "logs/log.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 namespace {
 
-// [[f1 f2] [g1 g2]]: the records as the log line shows them, written row by
-// row: the records can be tens of megabytes.
-void AppendRecordsText(const text::CsvTable& rows, logs::Logger::Line& line) {
-  std::string row;
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kLogsFetchFailed = "Failed To get logs for tuning event: {}";
+
+// [[f1 f2] [g1 g2]]: the records as the log line shows them, read back from
+// the kept file and written row by row: the records can run to gigabytes. A
+// field may hold line breaks and control bytes of its own; they are written
+// visibly, so the records stay on their one line.
+errors::Status AppendRecordsText(const SpooledLogs& rows, logs::Logger::Line& line) {
+  std::string text;
+  bool first = true;
   line.Append("[");
-  for (size_t r = 0; r < rows.Rows(); ++r) {
-    row.clear();
-    if (r > 0) row += ' ';
-    row += '[';
-    for (size_t c = 0; c < rows.Fields(r); ++c) {
-      if (c > 0) row += ' ';
-      row += rows.Field(r, c);
+  auto written = rows.ForEachBlock([&](const text::CsvTable& block) -> errors::Status {
+    text.clear();
+    for (size_t r = 0; r < block.Rows(); ++r) {
+      if (!first) text += ' ';
+      first = false;
+      text += '[';
+      for (size_t c = 0; c < block.Fields(r); ++c) {
+        if (c > 0) text += ' ';
+        text::AppendVisible(text, block.Field(r, c));
+      }
+      text += ']';
     }
-    row += ']';
-    line.Append(row);
-  }
+    line.Append(text);
+    return {};
+  });
   line.Append("]");
+  return written;
 }
 
 }  // namespace
 
-errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune) {
+errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune) {
   // The ID is a query value: escaped, so that & # ? or a blank inside it
   // cannot add parameters or cut the request short.
   const std::string uri =
       "assets/" + text::PathEscape(tune.AssetId) + "/logs" + "?id=" + text::QueryEscape(tune.ID);
-  // The answer is read as it arrives, so a large logs table is never held
-  // twice, as text and as records.
-  text::CsvTable rows;
-  std::string readError;
-  bool ok = true;
-  {
-    text::CsvReader reader(rows);
-    auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) {
-      if (ok) ok = reader.Feed(piece, readError);
-    });
-    if (!sent) return errors::Fail(errors::Wrapf(sent.error(), "Failed To get logs for tuning event: {}", tune.ID));
-    if (ok) ok = reader.Finish(readError);
-  }
-  if (!ok) rows = text::CsvTable();
+  // The answer goes to a temporary file as it arrives and is checked as CSV
+  // on the way: the logs are never held whole in memory.
+  auto spooler = LogsSpooler::Open();
+  if (!spooler) return errors::Fail(errors::Wrapf(spooler.error(), kLogsFetchFailed, text::Visible(tune.ID)));
+  auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) { spooler->Feed(piece); });
+  if (!sent) return errors::Fail(errors::Wrapf(sent.error(), kLogsFetchFailed, text::Visible(tune.ID)));
+  auto kept = spooler->Finish();
+
+  errors::Status logged;
   {
     auto line = logs::InfoLog.Start();
     line.Append("got tuning logs: ");
-    AppendRecordsText(rows, line);
+    if (kept) {
+      logged = AppendRecordsText(*kept, line);
+    } else {
+      line.Append("[]");
+    }
     line.Append(" for tuningID: ");
-    line.Append(tune.ID);
+    line.Append(text::Visible(tune.ID));
   }
-  if (!ok) {
-    return errors::Fail(
-        errors::Wrap(errors::Error::Foreign(std::move(readError)), "Error while reading tuning logs file\n"));
+  if (!kept && !spooler->ReadError().empty()) {
+    return errors::Fail(errors::Wrap(errors::Error::Foreign(spooler->ReadError()),
+                                     "Error while reading tuning logs file\n"));
   }
-  return rows;
+  if (!kept) return errors::Fail(errors::Wrapf(kept.error(), kLogsFetchFailed, text::Visible(tune.ID)));
+  if (!logged) return errors::Fail(errors::Wrapf(logged.error(), kLogsFetchFailed, text::Visible(tune.ID)));
+  return std::move(*kept);
 }
 
 }  // namespace operations

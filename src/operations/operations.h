@@ -12,36 +12,76 @@
 #include "model/wire.h"
 #include "ports/output.h"
 #include "text/csv.h"
+#include "operations/spooled_logs.h"
 
 namespace operations {
 
 inline constexpr size_t StatisticsAnswerPrefix = 14;
 
+// An asset whose answer could not be had or read; the fetch went on without it.
+struct AssetFailure {
+  std::string assetId;
+  errors::Error error;
+};
+
+// What a fetch over several assets brought back, and which assets failed.
+template <typename Record>
+struct AssetsFetch {
+  std::vector<Record> records;
+  std::vector<AssetFailure> failures;
+};
+
 // Asks the service to process its tables, at most once every 300 seconds.
 errors::Status TriggerProcessing(model::State& state);
 // Prints "Getting statistics...", then fetches the statistics of every asset.
-errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state);
+// When every asset fails, so does the fetch: a report of no data would hide
+// the failure. Otherwise the assets that failed come back beside the records.
+errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state);
+// The statistics of the given assets, in their order, without the line on
+// standard output: connects, triggers processing, then asks each asset.
+// An asset that fails is logged and named in the failures.
+errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
+                                                                 const std::vector<std::string>& assetIds);
+// The tuning events of the given assets; review is "" for the open events and
+// "/review" for the decided ones. An asset that answers that it has none is
+// no failure.
+errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state,
+                                                                const std::vector<std::string>& assetIds,
+                                                                std::string_view review);
 // The tuning events of every asset; review is "" for the open events and
-// "/review" for the decided ones.
-errors::Result<std::vector<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
+// "/review" for the decided ones. Fails when every asset fails, as
+// GetStatistics does.
+errors::Result<AssetsFetch<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
 // The open tuning events of every asset.
-errors::Result<std::vector<model::TuneEvent>> GetTuningEvents(model::State& state);
+errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEvents(model::State& state);
 // The decided tuning events of every asset.
-errors::Result<std::vector<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
-// The request logs of one event; the first row holds the column names.
-errors::Result<text::CsvTable> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEventsDecided(model::State& state);
+// The line that follows a report some of whose assets failed:
+// "1 of 3 assets could not be read (see the log)".
+std::string UnreadAssetsNote(size_t failed, size_t total);
+// The request logs of one event, kept in a temporary file; the first row
+// holds the column names.
+errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
 // The decision that is never sent: its suggestion stays open on the service.
 inline constexpr std::string_view kUndecided = "undecided";
 // What a save sends: the decision of every event that is not undecided,
 // grouped by asset, in the order of the posts.
 using DecisionsByAsset = std::map<std::string, std::vector<model::TuningDecision>>;
-DecisionsByAsset DecisionsToSend(const std::vector<model::TuneEvent>& tuningEvents);
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
+// The decisions to send, per asset (in ascending order of the asset IDs):
+// every event whose decision is not exactly "undecided", in list order.
+DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents);
+// One POST of one asset's decisions; the caller has connected.
+errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
+                                  const std::vector<model::TuningDecision>& decisions);
 // Writes the logs to "/var/log/vesk_agent/viewLogs-<id>.csv" and reports where on out.
-errors::Status SaveTuningEventLogs(ports::Output& out, const std::string& id, const text::CsvTable& tuningLogs);
+// The file is written whole under a temporary name and then renamed over an
+// earlier export, which a failure leaves as it was; a target that is not a
+// regular file (a link, a FIFO) is refused.
+errors::Status SaveTuningEventLogs(ports::Output& out, const std::string& id, const SpooledLogs& tuningLogs);
 // The same export into "<dir>/viewLogs-<id>.csv"; tests use a directory of their own.
 errors::Status SaveTuningEventLogsTo(ports::Output& out, std::string_view dir, const std::string& id,
-                                    const text::CsvTable& tuningLogs);
+                                    const SpooledLogs& tuningLogs);
 
 }  // namespace operations

@@ -9,29 +9,43 @@
 #include "operations/connect.h"
 #include "operations/operations.h"
 #include "text/url.h"
+#include "text/visible.h"
 
 namespace operations {
 
-errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state) {
+namespace {
+
+constexpr std::string_view kContext = "failed to get statistics";
+
+}  // namespace
+
+errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state) {
   state.Out->Write(ports::Stream::Out, "Getting statistics...\n");
   // The fetch may wait on the service; the operator should see why.
   state.Out->Flush(ports::Stream::Out);
-
-  constexpr std::string_view kContext = "failed to get statistics";
-  if (auto st = detail::Connect(state, kContext); !st) return errors::Fail(st.error());
-  if (auto st = TriggerProcessing(state); !st) {
-    return errors::Fail(errors::Wrap(st.error(), std::string(kContext)));
+  auto fetched = FetchStatistics(state, state.tuningConfig.AssetsIds);
+  if (!fetched) return errors::Fail(fetched.error());
+  if (auto failed = detail::EveryAssetFailed(fetched->failures, state.tuningConfig.AssetsIds.size(), kContext)) {
+    return errors::Fail(*failed);
   }
+  return fetched;
+}
 
-  std::vector<model::Statistics> allStats;
-  ports::ProgressLine progress(*state.Aids, "Fetching statistics", state.tuningConfig.AssetsIds.size());
-  for (const std::string& assetId : state.tuningConfig.AssetsIds) {
+errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
+                                                                 const std::vector<std::string>& assetIds) {
+  if (auto st = detail::ConnectAndTrigger(state, kContext); !st) return errors::Fail(st.error());
+
+  AssetsFetch<model::Statistics> fetched;
+  ports::ProgressLine progress(*state.Aids, "Fetching statistics", assetIds.size());
+  for (const std::string& assetId : assetIds) {
     progress.Advance();
-    logs::InfoLog.Print("Getting statistics for asset: " + assetId);
+    const std::string shownId = text::Visible(assetId);
+    logs::InfoLog.Print("Getting statistics for asset: " + shownId);
     auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/statistics", "");
     if (!answer) {
       logs::WarnLog.Print(
-          fmt::format("Cannot get statistics for asset: {}, err: {}", assetId, answer.error().Detailed()));
+          fmt::format("Cannot get statistics for asset: {}, err: {}", shownId, answer.error().Detailed()));
+      fetched.failures.push_back({assetId, answer.error()});
       continue;
     }
     // The service wraps the mapping in a fixed prefix and one closing byte.
@@ -43,14 +57,19 @@ errors::Result<std::vector<model::Statistics>> GetStatistics(model::State& state
     }
     if (!stats) {
       logs::WarnLog.Print("Error while Unmarshaling statistics answer");
+      fetched.failures.push_back({assetId, errors::Wrap(stats.error(), "Error while Unmarshaling statistics answer")});
       continue;
     }
     stats->AssetId = assetId;
     stats->StartupTime = std::chrono::sys_seconds(std::chrono::seconds(stats->StartupTimeUnix));
-    allStats.push_back(std::move(*stats));
+    fetched.records.push_back(std::move(*stats));
   }
-  logs::InfoLog.Print("Successfully got statistics");
-  return allStats;
+  // Said only when something came back: after every asset failed the log
+  // must not read as a success.
+  if (assetIds.empty() || fetched.failures.size() < assetIds.size()) {
+    logs::InfoLog.Print("Successfully got statistics");
+  }
+  return fetched;
 }
 
 }  // namespace operations

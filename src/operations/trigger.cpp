@@ -7,6 +7,7 @@
 #include "operations/connect.h"
 #include "operations/operations.h"
 #include "text/duration.h"
+#include "text/visible.h"
 
 namespace operations {
 
@@ -15,6 +16,12 @@ namespace detail {
 errors::Status Connect(model::State& state, std::string_view context) {
   if (state.TuningCon->IsConnected()) return {};
   if (auto st = state.TuningCon->Init(); !st) return errors::Fail(errors::Wrap(st.error(), std::string(context)));
+  return {};
+}
+
+errors::Status ConnectAndTrigger(model::State& state, std::string_view context) {
+  if (auto st = Connect(state, context); !st) return st;
+  if (auto st = TriggerProcessing(state); !st) return errors::Fail(errors::Wrap(st.error(), std::string(context)));
   return {};
 }
 
@@ -52,7 +59,8 @@ errors::Status TriggerProcessing(model::State& state) {
   mBody.reserve(state.tuningConfig.AssetsIds.size());
   for (const std::string& id : state.tuningConfig.AssetsIds) mBody.push_back({id, ""});
   const std::string body = model::WriteMgmtBodies(mBody);
-  logs::InfoLog.Print("Got body: " + EscapeQuotes(body));
+  // JSON lets DEL and the C1 controls of an asset ID through.
+  logs::InfoLog.Print("Got body: " + text::Visible(EscapeQuotes(body)));
 
   if (auto answer = state.TuningCon->SendRequest("/process-table", body); !answer) {
     return errors::Fail(errors::Wrap(answer.error(), "Failed to call logs process table"));

@@ -15,13 +15,6 @@
 
 namespace text {
 
-std::string_view CsvTable::Field(size_t row, size_t col) const {
-  const RowStart& rs = row_starts_[row];
-  const size_t idx = rs.field + col;
-  const uint32_t begin = col == 0 ? 0 : field_ends_[idx - 1];
-  return std::string_view(data_.data() + rs.byte + begin, field_ends_[idx] - begin);
-}
-
 std::vector<std::string_view> CsvTable::Row(size_t row) const {
   std::vector<std::string_view> fields;
   fields.reserve(Fields(row));
@@ -36,6 +29,12 @@ void CsvTable::AddRow(const std::vector<std::string_view>& fields) {
     field_ends_.push_back(static_cast<uint32_t>(data_.size() - row_byte));
   }
   row_starts_.push_back({field_ends_.size(), data_.size()});
+}
+
+void CsvTable::Clear() {
+  data_.clear();
+  field_ends_.clear();
+  row_starts_.resize(1);
 }
 
 // Parses whole records of `in` into the table. In a final pass the end of
@@ -299,6 +298,28 @@ bool NeedsQuotes(std::string_view f) {
 
 }  // namespace
 
+void AppendCsvRow(const CsvTable& table, size_t r, std::string& out) {
+  const size_t nf = table.Fields(r);
+  for (size_t c = 0; c < nf; ++c) {
+    if (c > 0) out += ',';
+    const std::string_view f = table.Field(r, c);
+    if (!NeedsQuotes(f)) {
+      out.append(f);
+      continue;
+    }
+    out += '"';
+    size_t from = 0;
+    for (size_t q = f.find('"'); q != std::string_view::npos; q = f.find('"', q + 1)) {
+      out.append(f.substr(from, q + 1 - from));
+      out += '"';
+      from = q + 1;
+    }
+    out.append(f.substr(from));
+    out += '"';
+  }
+  out += '\n';
+}
+
 void WriteCsv(const CsvTable& table, std::string& out) {
   size_t fields = 0;
   for (size_t r = 0; r < table.Rows(); ++r) fields += table.Fields(r);
@@ -306,27 +327,12 @@ void WriteCsv(const CsvTable& table, std::string& out) {
   // never written cost nothing, while growing a large text copies it all.
   out.reserve(out.size() + table.Bytes() + table.Bytes() / 16 + 3 * fields + table.Rows() + 16);
   AdviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
-  for (size_t r = 0; r < table.Rows(); ++r) {
-    const size_t nf = table.Fields(r);
-    for (size_t c = 0; c < nf; ++c) {
-      if (c > 0) out += ',';
-      const std::string_view f = table.Field(r, c);
-      if (!NeedsQuotes(f)) {
-        out.append(f);
-        continue;
-      }
-      out += '"';
-      size_t from = 0;
-      for (size_t q = f.find('"'); q != std::string_view::npos; q = f.find('"', q + 1)) {
-        out.append(f.substr(from, q + 1 - from));
-        out += '"';
-        from = q + 1;
-      }
-      out.append(f.substr(from));
-      out += '"';
-    }
-    out += '\n';
-  }
+  WriteCsvRows(table, 0, table.Rows(), out);
+}
+
+void WriteCsvRows(const CsvTable& table, size_t first, size_t end, std::string& out) {
+  end = std::min(end, table.Rows());
+  for (size_t r = first; r < end; ++r) AppendCsvRow(table, r, out);
 }
 
 }  // namespace text

@@ -16,12 +16,21 @@ class CsvTable {
  public:
   size_t Rows() const { return row_starts_.size() - 1; }
   size_t Fields(size_t row) const { return row_starts_[row + 1].field - row_starts_[row].field; }
-  std::string_view Field(size_t row, size_t col) const;
+  // Inline: the conversions of large tables call it for every field.
+  std::string_view Field(size_t row, size_t col) const {
+    const RowStart& rs = row_starts_[row];
+    const size_t idx = rs.field + col;
+    const uint32_t begin = col == 0 ? 0 : field_ends_[idx - 1];
+    return std::string_view(data_.data() + rs.byte + begin, field_ends_[idx] - begin);
+  }
   std::vector<std::string_view> Row(size_t row) const;
   // Bytes of all fields together.
   size_t Bytes() const { return data_.size(); }
   // Appends one record; used by the reader and by tests.
   void AddRow(const std::vector<std::string_view>& fields);
+  // Drops every record but keeps the memory, for a reader that hands its
+  // records on a block at a time and reuses one table for all blocks.
+  void Clear();
   friend bool operator==(const CsvTable&, const CsvTable&) = default;
 
  private:
@@ -78,6 +87,11 @@ class CsvReader {
 // a comma, a quote, CR or LF, begins with white space, or is exactly "\.";
 // quotes inside are doubled; an empty field is written as nothing.
 void WriteCsv(const CsvTable& table, std::string& out);
+// The same for the rows first..end-1 only, for a writer that hands the text
+// on in pieces; the pieces joined are WriteCsv of the table.
+void WriteCsvRows(const CsvTable& table, size_t first, size_t end, std::string& out);
+// One record of the table as WriteCsv writes it, its line feed included.
+void AppendCsvRow(const CsvTable& table, size_t row, std::string& out);
 
 // For the large buffers of tables and texts made from them: asks the system
 // to back the bytes with huge pages where it can, which spares most of the

@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 #include "text/json.h"
 #include "text/scan.h"
@@ -50,21 +51,19 @@ void AppendValue(std::string& out, std::string_view value) {
 
 }  // namespace
 
-PrettyRowsWriter::PrettyRowsWriter(const CsvTable& table) : table_(table) {
-  if (table.Rows() < 2) return;
-  end_ = table.Rows();
-  const size_t width = table.Fields(0);
+PrettyKeys::PrettyKeys(const CsvTable& table, size_t header) {
+  const size_t width = table.Fields(header);
   columns_.resize(width);
   std::iota(columns_.begin(), columns_.end(), size_t{0});
   // Sorting the header once serves every row: by name, and within one name
   // the later column first, since it wins when it has a value.
   std::sort(columns_.begin(), columns_.end(), [&](size_t a, size_t b) {
-    const std::string_view ka = table.Field(0, a), kb = table.Field(0, b);
+    const std::string_view ka = table.Field(header, a), kb = table.Field(header, b);
     return ka != kb ? ka < kb : a > b;
   });
   for (size_t i = 0; i < width; ++i) {
-    const std::string_view name = table.Field(0, columns_[i]);
-    if (!keys_.empty() && table.Field(0, columns_[keys_.back().first_column]) == name) {
+    const std::string_view name = table.Field(header, columns_[i]);
+    if (!keys_.empty() && table.Field(header, columns_[keys_.back().first_column]) == name) {
       ++keys_.back().count;
       continue;
     }
@@ -76,23 +75,14 @@ PrettyRowsWriter::PrettyRowsWriter(const CsvTable& table) : table_(table) {
   }
 }
 
-size_t PrettyRowsWriter::EstimatedSize() const {
-  if (Done()) return 0;
-  const size_t rows = end_ - next_;
-  // Values take about their share of the table's bytes; an eighth more
-  // leaves room for escapes.
-  const size_t bytes = table_.Bytes() / table_.Rows() * rows;
-  return bytes + bytes / 8 + rows * (openings_ + 8);
-}
-
-void PrettyRowsWriter::AppendRow(size_t r, std::string& out) const {
-  const size_t present = table_.Fields(r);
+void PrettyKeys::AppendObject(const CsvTable& table, size_t r, std::string& out) const {
+  const size_t present = table.Fields(r);
   bool empty = true;
   for (const Key& k : keys_) {
     for (size_t i = k.first_column; i < k.first_column + k.count; ++i) {
       const size_t col = columns_[i];
       if (col >= present) continue;
-      const std::string_view value = table_.Field(r, col);
+      const std::string_view value = table.Field(r, col);
       if (value == "<nil>") continue;
       out += empty ? "{\n" : ",\n";
       empty = false;
@@ -104,14 +94,50 @@ void PrettyRowsWriter::AppendRow(size_t r, std::string& out) const {
   out += empty ? "{}\n" : "\n}\n";
 }
 
+PrettyRowsWriter::PrettyRowsWriter(const CsvTable& table) : table_(table) {
+  if (table.Rows() < 2) return;
+  end_ = table.Rows();
+  keys_.emplace(table, 0);
+}
+
+size_t PrettyRowsWriter::EstimatedSize() const {
+  if (Done()) return 0;
+  const size_t rows = end_ - next_;
+  // Values take about their share of the table's bytes; an eighth more
+  // leaves room for escapes.
+  const size_t bytes = table_.Bytes() / table_.Rows() * rows;
+  return bytes + bytes / 8 + rows * (keys_->Openings() + 8);
+}
+
 bool PrettyRowsWriter::AppendSome(std::string& out, size_t budget) {
   const size_t stop = out.size() + budget;
   if (next_ < end_) {
     do {
-      AppendRow(next_++, out);
+      keys_->AppendObject(table_, next_++, out);
     } while (next_ < end_ && out.size() < stop);
   }
   return !Done();
+}
+
+PrettyRowsStream::PrettyRowsStream(Sink sink, size_t piece) : sink_(std::move(sink)), piece_(piece) {
+  out_.reserve(piece_ + piece_ / 4);
+}
+
+bool PrettyRowsStream::Take(const CsvTable& block) {
+  size_t r = 0;
+  if (!keys_ && block.Rows() > 0) keys_.emplace(block, r++);
+  for (; r < block.Rows(); ++r) {
+    keys_->AppendObject(block, r, out_);
+    if (out_.size() >= piece_ && !Flush()) return false;
+  }
+  return true;
+}
+
+bool PrettyRowsStream::Flush() {
+  if (out_.empty()) return true;
+  const bool ok = sink_(out_);
+  out_.clear();
+  return ok;
 }
 
 void AppendPrettyRows(const CsvTable& table, std::string& out) {

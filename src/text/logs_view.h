@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/csv.h"
@@ -21,6 +24,30 @@ namespace text {
 void AppendPrettyRows(const CsvTable& table, std::string& out);
 std::string PrettyRows(const CsvTable& table);
 
+// The member openings of the logs view for one header row, made once and
+// used for every data row read under that header, from this table or any
+// later block of the same text.
+class PrettyKeys {
+ public:
+  PrettyKeys(const CsvTable& table, size_t header_row);
+  // Appends the object of one data row.
+  void AppendObject(const CsvTable& table, size_t row, std::string& out) const;
+  // Bytes of all openings with what goes around their values.
+  size_t Openings() const { return openings_; }
+
+ private:
+  // One distinct column name: its member opening, written once for the
+  // whole table, and the columns that carry it, the last one first.
+  struct Key {
+    std::string opening;  // `    "name": `
+    size_t first_column;  // into columns_
+    size_t count;
+  };
+  std::vector<size_t> columns_;
+  std::vector<Key> keys_;
+  size_t openings_ = 0;
+};
+
 // The same text in pieces, for a caller that writes it out as it goes
 // instead of holding all of it: the pieces joined are PrettyRows of the
 // table. The table must outlive the writer and stay unchanged.
@@ -36,20 +63,31 @@ class PrettyRowsWriter {
   size_t EstimatedSize() const;
 
  private:
-  // One distinct column name: its member opening, written once for the
-  // whole table, and the columns that carry it, the last one first.
-  struct Key {
-    std::string opening;  // `    "name": `
-    size_t first_column;  // into columns_
-    size_t count;
-  };
-  void AppendRow(size_t row, std::string& out) const;
   const CsvTable& table_;
-  std::vector<size_t> columns_;
-  std::vector<Key> keys_;
-  size_t openings_ = 0;  // bytes of all openings with what goes around a value
-  size_t next_ = 1;      // the next row to write
+  std::optional<PrettyKeys> keys_;
+  size_t next_ = 1;  // the next row to write
   size_t end_ = 0;
+};
+
+// The same text for records that arrive block by block (CsvBlocks), handed
+// to sink in pieces of about `piece` bytes: the first record names the
+// columns, every later one becomes an object. The pieces joined are
+// PrettyRows of all records taken.
+class PrettyRowsStream {
+ public:
+  // Returns false when the text cannot be written; the sink keeps the reason.
+  using Sink = std::function<bool(std::string_view)>;
+  explicit PrettyRowsStream(Sink sink, size_t piece = size_t{1} << 20);
+  // Every record of the block.
+  bool Take(const CsvTable& block);
+  // Hands on what is still held; call once after the last block.
+  bool Flush();
+
+ private:
+  Sink sink_;
+  size_t piece_;
+  std::optional<PrettyKeys> keys_;
+  std::string out_;
 };
 
 }  // namespace text

@@ -6,11 +6,12 @@
 
 namespace text {
 
-// Upper-cases every ASCII letter that starts the text or follows a
-// separator; all else stays as it is. Separators are the ASCII characters
-// other than letters, digits and underscore, and the non-ASCII white-space
-// characters. A non-ASCII letter (or any other non-space character, a
-// malformed byte included) is not a separator.
+// Turns every character that starts the text or follows a separator into
+// its Unicode title case ("ǆ" becomes "ǅ", "é" "É", "ω" "Ω"); all else stays
+// as it is. Separators are the ASCII characters other than letters, digits
+// and underscore, and the non-ASCII white-space characters (the no-break
+// space included). Any other non-ASCII character (letters, marks, symbols,
+// a malformed byte) joins the word.
 std::string Title(std::string_view s);
 
 }  // namespace text

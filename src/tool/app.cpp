@@ -48,18 +48,20 @@ std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   state.Out->Write(ports::Stream::Out, "Welcome to tarn-gate tuning tool!\n");
   auto started = init(state, config);
   state.AgentIsRunning = started.has_value();
-  if (!started) {
-    logs::InfoLog.Print(fmt::format("Failed to initialize the tool: {}\n", started.error().Plain()));
-    if (!config.Env.Empty()) {
-      return errors::Errorf("Tool failed to connect to {} agent\n  Check tool arguments\n  Run with -help for more info",
-                            config.Env.String());
-    }
-    return started.error();
-  }
+  if (!started) return startFailure(config, started.error());
 
   SayWhere(state, config, uio_->Out());
   runStages(state);
   return std::nullopt;
+}
+
+errors::Error App::startFailure(const model::Config& config, const errors::Error& cause) {
+  logs::InfoLog.Print(fmt::format("Failed to initialize the tool: {}\n", cause.Plain()));
+  if (!config.Env.Empty()) {
+    return errors::Errorf("Tool failed to connect to {} agent\n  Check tool arguments\n  Run with -help for more info",
+                          config.Env.String());
+  }
+  return cause;
 }
 
 void App::runStages(model::State& state) {

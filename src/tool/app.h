@@ -27,12 +27,22 @@ class App {
   // tool" and the teardown of background commands) runs on every return.
   std::optional<errors::Error> RunCLI(std::span<const std::string> args);
 
+  // The command mode: when the first argument after the global options is a
+  // command word, runs that command without menus or prompts and returns its
+  // exit status; returns nothing when the menus are to run (no command word,
+  // or -help, -version or a malformed global option, which RunCLI answers as
+  // it always has).
+  std::optional<int> RunCommand(std::span<const std::string> args);
+
   // The steps of RunCLI, open for tests.
 
   // Makes the main menu the first stage, settles the environment (detecting
   // it when the command line did not name one), wires the tuning connection
   // and the agent getter for it and loads the asset IDs into the state.
   errors::Status init(model::State& state, model::Config& config);
+  // init without the main menu: the environment, the connection, the agent
+  // getter and the asset IDs. The command mode starts with this alone.
+  errors::Status wire(model::State& state, model::Config& config);
   // Shows the current stage, reads one answer, hands it over, until a stage
   // returns none.
   void runStages(model::State& state);
@@ -54,7 +64,9 @@ class App {
   model::StagePtr currentMenu_;
   std::unique_ptr<UserIO> uio_;
   std::unique_ptr<model::AgentGetter> getter_;
-  std::string tuningHost_;  // kept for the record; nothing sets or reads it
+  // Why the start failed, as the operator is told: the connection failure
+  // for a known environment, the detection failure otherwise.
+  static errors::Error startFailure(const model::Config& config, const errors::Error& cause);
 };
 
 // An App on the terminal and /bin/sh of this process.

@@ -13,8 +13,8 @@ namespace {
 class ConsoleIO final : public UserIO {
  public:
   std::string GetUserInput(std::string_view prompt) override { return console_.GetUserInput(prompt); }
-  model::ShellResult ShellCmd(std::string_view command) override { return console_.ShellCmd(command); }
-  model::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override { return console_.ShellCmd(command); }
+  ports::ShellResult ShellCmdBackground(std::string_view command) override {
     return console_.ShellCmdBackground(command);
   }
   void TearDown() override { console_.TearDown(); }

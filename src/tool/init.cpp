@@ -59,6 +59,10 @@ model::EnvType App::detectEnv() {
 
 errors::Status App::init(model::State& state, model::Config& config) {
   currentMenu_ = menus::NewMainMenu();
+  return wire(state, config);
+}
+
+errors::Status App::wire(model::State& state, model::Config& config) {
   if (config.Env.Empty()) config.Env = detectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 

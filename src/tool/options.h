@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/config.h"
 #include "model/state.h"
@@ -22,6 +23,9 @@ struct ParseOutcome {
   std::optional<int> exitStatus;  // set when the process must end (0 help/version, 2 malformed)
   std::string out;                // for standard output, in order (warning, then banner or usage)
   std::string err;                // for standard error
+  // The arguments after the options (after a "--", which is used up): a
+  // command word and its own arguments, or words that are ignored.
+  std::vector<std::string> rest;
 };
 
 // Reads the arguments that follow the program name. Prints nothing and never

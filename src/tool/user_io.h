@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "agent/shell_access.h"
-#include "model/shell_result.h"
 #include "ports/aids.h"
 #include "ports/output.h"
+#include "ports/shell_result.h"
 #include "tuning/shell_access.h"
 #include "validation/validators.h"
 
@@ -21,8 +21,8 @@ class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
  public:
   // Shows the prompt on standard error and returns the answer line, trimmed.
   virtual std::string GetUserInput(std::string_view prompt) = 0;
-  model::ShellResult ShellCmd(std::string_view command) override = 0;
-  model::ShellResult ShellCmdBackground(std::string_view command) override = 0;
+  ports::ShellResult ShellCmd(std::string_view command) override = 0;
+  ports::ShellResult ShellCmdBackground(std::string_view command) override = 0;
   // Stops every background command and waits until they are gone.
   virtual void TearDown() = 0;
   // The output port of the run: the same terminal the prompts go to.

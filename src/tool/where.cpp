@@ -3,14 +3,14 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
-#include "text/terminal_safe.h"
+#include "text/visible.h"
 #include "tuning/adapter.h"
 
 namespace tool {
 
 namespace {
 
-std::string safe(std::string_view value) { return text::TerminalSafe(value); }
+std::string safe(std::string_view value) { return text::Visible(value); }
 
 std::string orUnknown(std::string_view value) { return value.empty() ? std::string("unknown") : safe(value); }
 

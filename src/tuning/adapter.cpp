@@ -5,9 +5,42 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "text/visible.h"
 #include "tuning/http_exchange.h"
 
 namespace tuning {
+namespace {
+
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kNotOk = "request {} return non ok response code: {}, body: {}";
+
+}  // namespace
+
+namespace {
+
+// The body of a failed answer as the message shows it: its first bytes,
+// never cutting a UTF-8 character in two, and how much more there was.
+std::string shownBody(const detail::HttpAnswer& answer) {
+  std::string_view kept = answer.body;
+  if (answer.bodyLength <= kept.size()) return std::string(kept);
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(kept[i]); };
+  // A lead byte at most three bytes from the end whose character is not all
+  // there: the cut goes before it.
+  size_t lead = kept.size();
+  while (lead > 0 && kept.size() - lead < 3 && (byte(lead - 1) & 0xC0) == 0x80) --lead;
+  if (lead > 0 && byte(lead - 1) >= 0xC0) {
+    size_t length = byte(lead - 1) >= 0xF0 ? 4 : byte(lead - 1) >= 0xE0 ? 3 : 2;
+    if (kept.size() - (lead - 1) < length) kept = kept.substr(0, lead - 1);
+  }
+  return fmt::format("{}... [{} more bytes cut]", kept, answer.bodyLength - kept.size());
+}
+
+}  // namespace
+
+Adapter::Adapter(std::string host, HttpLimits limits) : host_(std::move(host)), limits_(limits) {}
+
+Adapter::~Adapter() = default;
 
 errors::Status Adapter::Init() {
   if (!host_.empty()) return {};
@@ -40,17 +73,22 @@ errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_
   std::string url = fmt::format("http://{}/api/v2/{}", host_, uri);
 
   logs::InfoLog.Print("sending " + url);
-  auto answer = detail::Exchange(url, body, sink);
+  if (!client_) client_ = std::make_unique<detail::HttpClient>(limits_);
+  auto answer = client_->Exchange(url, body, sink, sink != nullptr ? limits_.streamedAnswer : limits_.heldAnswer);
   if (!answer) return errors::Fail(answer.error());
-  logs::InfoLog.Print(fmt::format("{} {}", answer->status, answer->dump));
+  // The status line and the headers are the service's, as is a failed
+  // answer's body: shown with their control bytes written visibly.
+  logs::InfoLog.Print(fmt::format("{} {}", answer->status, text::Visible(answer->dump)));
 
   if (answer->status != 200) {
     return errors::Fail(
-        errors::Errorf("request {} return non ok response code: {}, body: {}", url, answer->status, answer->body));
+        errors::Errorf(kNotOk, url, answer->status, text::Visible(shownBody(*answer))));
   }
   return std::move(answer->body);
 }
 
-std::unique_ptr<Adapter> NewAdapter(std::string host) { return std::make_unique<Adapter>(std::move(host)); }
+std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits) {
+  return std::make_unique<Adapter>(std::move(host), limits);
+}
 
 }  // namespace tuning

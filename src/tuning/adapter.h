@@ -9,12 +9,27 @@
 #include <string_view>
 
 #include "model/interfaces.h"
+#include "tuning/http_limits.h"
 
 namespace tuning {
 
+namespace detail {
+class HttpClient;
+}
+
+// One libcurl handle serves every request of the connection (made at the
+// first request), so an open connection to the service is reused.
+//
+// Answer sizes: SendRequest keeps the answer in memory and takes at most
+// HttpLimits::heldAnswer bytes; SendRequestTo hands a successful answer on
+// piece by piece and takes at most HttpLimits::streamedAnswer bytes. Past the
+// cap the request fails with an error that names it; a sink may then have had
+// part of the answer, which the caller drops. Connect and stall limits and
+// redirects: see HttpLimits and HttpClient.
 class Adapter : public model::TuningSvcConn {
  public:
-  explicit Adapter(std::string host) : host_(std::move(host)) {}
+  explicit Adapter(std::string host, HttpLimits limits = {});
+  ~Adapter() override;
   // Takes TUNING_HOST when no host is set yet.
   errors::Status Init() override;
   bool IsConnected() override;
@@ -29,8 +44,11 @@ class Adapter : public model::TuningSvcConn {
  private:
   errors::Result<std::string> exchange(std::string_view uri, std::string_view body,
                                        const std::function<void(std::string_view)>* sink);
+
+  HttpLimits limits_;
+  std::unique_ptr<detail::HttpClient> client_;
 };
 
-std::unique_ptr<Adapter> NewAdapter(std::string host);
+std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits = {});
 
 }  // namespace tuning

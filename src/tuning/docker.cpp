@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii.h"
 #include "text/shell_quote.h"
-#include "tuning/trim.h"
 
 namespace tuning {
 
@@ -12,6 +12,10 @@ namespace {
 constexpr std::string_view kFindTuningContainer = "docker ps | grep lumeweave-tuning | awk '{print $1}'";
 constexpr std::string_view kInspectAddresses =
     "docker inspect --format='{{range .NetworkSettings.Networks}}{{println .IPAddress}}{{end}}' ";
+
+// Kept as written, slip included: operators' scripts and recorded sessions
+// match this text.
+constexpr std::string_view kNoAddress = "failed to find contaier {} ip address from: {}";
 
 std::string_view trimTrailingLineEnds(std::string_view s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
@@ -47,10 +51,10 @@ errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   }
 
   // One address per network, possibly blank lines for networks without one.
-  std::string_view addresses = detail::TrimSpace(inspected.out);
+  std::string_view addresses = text::TrimSpace(inspected.out);
   if (addresses.empty()) {
     return errors::Fail(
-        errors::Errorf("failed to find contaier {} ip address from: {}", found.out, inspected.out));
+        errors::Errorf(kNoAddress, found.out, inspected.out));
   }
   return std::string(addresses.substr(0, addresses.find('\n')));
 }

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "text/ascii.h"
 #include "text/shell_quote.h"
-#include "tuning/trim.h"
 
 namespace tuning {
 
@@ -22,11 +22,11 @@ constexpr std::string_view kNoError = "<nil>";
 
 std::string portProbeCommand(int64_t port) { return fmt::format("sudo lsof -i:{} -V", port); }
 
-bool portIsFree(const model::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
+bool portIsFree(const ports::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
 
 // A probe that failed for another reason than a free port (lsof missing,
 // sudo refusing): the operator sees it, the log keeps the details.
-void reportFailedProbe(ports::Output& out, int64_t port, const model::ShellResult& probe) {
+void reportFailedProbe(ports::Output& out, int64_t port, const ports::ShellResult& probe) {
   out.Print("got error: {} stdout: {} stderr: {}\n", probe.err->Plain(), probe.out, probe.errOut);
   logs::InfoLog.Print(fmt::format("Failed to get port details, port {}, err: {}", port, probe.err->Detailed()));
 }
@@ -68,7 +68,7 @@ errors::Result<std::string> K8SAdapter::getPodNameTuning() {
     return errors::Fail(errors::Wrapf(found.err, "pod not found: {}, stderr: {}", found.err->Plain(), found.errOut));
   }
 
-  std::string pod(detail::TrimSpace(found.out));
+  std::string pod(text::TrimSpace(found.out));
   logs::InfoLog.Print(fmt::format("found tuning pod: {}\n", pod));
   config_.TuningPodName = pod;
   return pod;
@@ -84,7 +84,7 @@ errors::Result<std::string> K8SAdapter::getPodNamespace(const std::string& podNa
         errors::Wrapf(found.err, "namespace for pod: {} not found. stderr: {}", podName, found.errOut));
   }
 
-  std::string ns(detail::TrimSpace(found.out));
+  std::string ns(text::TrimSpace(found.out));
   config_.Namespace = ns;
   logs::InfoLog.Print(fmt::format("found namespace: {}, of pod: {}\n", ns, podName));
   return ns;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "model/interfaces.h"
-#include "model/shell_result.h"
+#include "ports/shell_result.h"
 
 namespace validation {
 
@@ -12,7 +12,7 @@ namespace validation {
 class UserIO {
  public:
   virtual ~UserIO() = default;
-  virtual model::ShellResult ShellCmd(std::string_view command) = 0;
+  virtual ports::ShellResult ShellCmd(std::string_view command) = 0;
 };
 
 class Adapter : public model::Validator {

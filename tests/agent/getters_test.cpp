@@ -19,22 +19,22 @@ namespace {
 class RecordingShell : public agent::IO {
  public:
   std::vector<std::string> commands;
-  std::deque<model::ShellResult> replies;
+  std::deque<ports::ShellResult> replies;
 
-  model::ShellResult ShellCmd(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override {
     commands.emplace_back(command);
     if (replies.empty()) {
       ADD_FAILURE() << "unexpected command: " << command;
       return {errors::Error::Foreign("unexpected"), "", ""};
     }
-    model::ShellResult r = replies.front();
+    ports::ShellResult r = replies.front();
     replies.pop_front();
     return r;
   }
 };
 
-model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-model::ShellResult failed(std::string errOut) {
+ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
+ports::ShellResult failed(std::string errOut) {
   return {errors::Error::Foreign("exit status 1"), "", std::move(errOut)};
 }
 
@@ -75,7 +75,7 @@ struct Case {
   std::string name;
   Env env;
   model::Config config;
-  std::vector<model::ShellResult> replies;
+  std::vector<ports::ShellResult> replies;
   std::vector<std::string> commands;
   std::optional<std::vector<std::string>> ids;  // none: fails with errorText
   std::string errorText;
@@ -98,6 +98,9 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
       {"embedded reads the policy with cat", Env::embedded, {}, {ok(kPolicy)}, {kCat}, kIds, "", "", {}},
       {"embedded cat fails", Env::embedded, {}, {failed("cat: no such file\n")}, {kCat},
        std::nullopt, "exit status 1", kFailedLine + "cat: no such file\n\n", {}},
+      {"a complaint keeps its lines, other control bytes shown", Env::embedded, {},
+       {failed("cat: \x1b]0;x\x07no\rfile\nline 2\n")}, {kCat},
+       std::nullopt, "exit status 1", kFailedLine + "cat: \\x1b]0;x\\x07no\\rfile\nline 2\n\n", {}},
       {"embedded policy of the wrong shape", Env::embedded, {}, {ok(R"({"rulebase":[]})")}, {kCat},
        std::nullopt, "cannot read an array as rulebase: an object is required", "", {}},
 

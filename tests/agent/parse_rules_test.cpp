@@ -11,7 +11,7 @@ namespace {
 
 class NoShell : public agent::IO {
  public:
-  model::ShellResult ShellCmd(std::string_view) override { return {}; }
+  ports::ShellResult ShellCmd(std::string_view) override { return {}; }
 };
 
 using Ids = std::vector<std::string>;
@@ -110,6 +110,8 @@ TEST(ParseRules, ReadsAssetIdsOrFailsTheWholeRead) {
       fails(R"({'rulebase':{}})"),
       fails(rules(R"({"assetId":"a\x"})")),
       fails("cat: /etc/qv/conf/rules/rules.policy: No such file or directory"),
+      // The complaint quotes the policy; a control byte in it is shown visibly.
+      fails("{\"rulebase\": \xc2\x9b}", "\\xc2'"),
   };
 
   NoShell shell;

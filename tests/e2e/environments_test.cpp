@@ -166,9 +166,9 @@ TEST_F(DockerDiscovery, FindsAgentAndTuningContainerAndReachesPort80) {
   EXPECT_EQ(sim->Calls(), (Calls{{"helm", "list", "-A"},
                                  {"docker", "ps"},  // the probe
                                  {"docker", "ps"},  // the agent container
-                                 {"docker", "exec", e2e::kSimAgentContainer, "cat", kPolicyPath},
+                                 {"docker", "exec", sim::kAgentContainer, "cat", kPolicyPath},
                                  {"docker", "ps"},  // the tuning container
-                                 {"docker", "inspect", kInspect, e2e::kSimTuningContainer}}));
+                                 {"docker", "inspect", kInspect, sim::kTuningContainer}}));
   EXPECT_THAT(box.ReadLog(), HasSubstr("sending http://127.0.0.1/api/v2/process-table"));
 }
 
@@ -191,7 +191,7 @@ class Kubernetes : public Environments {
   // The forwarding the tool started, and that it carried the statistics.
   void expectForwardedOn(int port, const e2e::Outcome& outcome) {
     auto kubectl = callsOf(sim->Calls(), "kubectl");
-    EXPECT_THAT(kubectl, Contains(std::vector<std::string>{"port-forward", e2e::kSimTuningPod, "-n",
+    EXPECT_THAT(kubectl, Contains(std::vector<std::string>{"port-forward", sim::kTuningPod, "-n",
                                                             e2e::kSimNamespace, std::to_string(port) + ":80"}));
     EXPECT_THAT(box.ReadLog(), HasSubstr("sending http://localhost:" + std::to_string(port) + "/api/v2/"));
     expectDemoStatisticsShown(outcome.out);
@@ -211,7 +211,7 @@ TEST_F(Kubernetes, DiscoversPodsAndForwardsThroughTheFirstFreePort) {
   EXPECT_EQ(calls[1][1], "get");
   EXPECT_EQ(calls[1][3], "--all-namespaces");  // the agent found by its image
   EXPECT_EQ(calls[2], (std::vector<std::string>{"kubectl", "get", "pods", "-A"}));  // its namespace
-  EXPECT_EQ(calls[3], (std::vector<std::string>{"kubectl", "-n", e2e::kSimNamespace, "exec", e2e::kSimAgentPod,
+  EXPECT_EQ(calls[3], (std::vector<std::string>{"kubectl", "-n", e2e::kSimNamespace, "exec", sim::kAgentPod,
                                                 "--", "cat", kPolicyPath}));
   EXPECT_EQ(calls[4], (std::vector<std::string>{"kubectl", "get", "pods", "-n", e2e::kSimNamespace}));
   EXPECT_THAT(callsOf(calls, "docker"), IsEmpty());
@@ -267,8 +267,9 @@ TEST_F(Kubernetes, HelmReleaseWinsOverAgentContainer) {
   EXPECT_THAT(box.ReadLog(), HasSubstr("Agent is running on kubernetes environment"));
 }
 
-// An interrupt or termination while the forwarding runs ends the tool at
-// once, with status 1 and without the exit line, and the forwarding with it.
+// A stop signal (interrupt, termination, hang-up, quit) while the forwarding
+// runs ends the tool at once, with status 1 and without the exit line, and
+// the forwarding with it. The same on a terminal: signals_test.cpp.
 class KubernetesSignal : public Kubernetes, public testing::WithParamInterface<int> {};
 
 TEST_P(KubernetesSignal, EndsToolAndForwarding) {
@@ -294,8 +295,15 @@ TEST_F(Kubernetes, EndOfInputStopsTheForwardingToo) {
   EXPECT_THAT(outcome.leftovers, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KubernetesSignal, testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Interrupt" : "Termination"; });
+INSTANTIATE_TEST_SUITE_P(Signals, KubernetesSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SIGINT: return "Interrupt";
+                             case SIGTERM: return "Termination";
+                             case SIGHUP: return "HangUp";
+                             default: return "Quit";
+                           }
+                         });
 
 // ---------------------------------------------------------------- values that look like shell code
 
@@ -424,12 +432,15 @@ INSTANTIATE_TEST_SUITE_P(
         // One asset fails: the others are shown.
         FaultCase{"OneAssetStatistics",
                   R"([{"endpoint":"statistics","asset":"admin/portal","status":503,"body":"down"}])",
-                  {"Asset Id           : shop-frontend\n", "Asset Id           : legacy billing\n"},
+                  {"Asset Id           : shop-frontend\n", "Asset Id           : legacy billing\n",
+                   "Recommendation     : Keep Learning\n1 of 4 assets could not be read (see the log)\n"},
                   {"Asset Id           : admin/portal\n"}},
         FaultCase{"EveryAssetStatistics",
                   R"([{"endpoint":"statistics","status":404,"body":"gone"}])",
-                  {"Getting statistics...\ncannot get statistics, there is no statistics data\n"},
-                  {"Asset Id"}},
+                  {"Getting statistics...\ncannot get statistics, failed to get statistics, 4 of 4 assets could "
+                   "not be read, first asset shop-frontend:\n",
+                   "return non ok response code: 404, body: gone"},
+                  {"Asset Id", "no statistics data"}},
         FaultCase{"ProcessTable",
                   R"([{"endpoint":"process-table","status":500,"body":"busy"}])",
                   {"cannot get statistics, ", "Failed to call logs process table",

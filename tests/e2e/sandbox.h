@@ -29,6 +29,11 @@
 // are typed as the interrupt and quit keys (so the kernel signals the
 // terminal's foreground group), SIGHUP closes the terminal (a hang-up), and
 // any other signal is sent to the tool.
+//
+// A run may also carry shell scripts that PID 1 runs inside the sandbox's mounts
+// before the tool starts (prepare: a small tmpfs, a full disk) and after it
+// ended (finish: copy out what a private mount holds), and a check to run in
+// the test the moment signalWhen shows, before the signal goes out (whenShown).
 #pragma once
 
 #include <arpa/inet.h>
@@ -66,6 +71,9 @@
 #include <string>
 #include <vector>
 
+#include "logs/write_all.h"
+#include "support/files.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -80,6 +88,7 @@ struct Run {
   bool stubsFirst = true;                      // then the sandbox's stub directory, when it exists
   std::string cwd;                             // default: the sandbox's work directory
   std::string input;                           // standard input, written at once, then closed
+  bool closeStdin = false;                     // start the tool with no standard input at all ("<&-")
   std::chrono::milliseconds timeLimit{30000};  // then the whole run is killed
   std::string netns;                           // a network namespace to join (/proc/PID/ns/net); none: the host's
   std::vector<int> holdPorts;                  // 127.0.0.1 ports held by a listener that is not kubectl
@@ -88,6 +97,9 @@ struct Run {
   int signal = SIGTERM;                        // SIGKILL too
   bool terminal = false;                       // on a pseudo-terminal (see above)
   std::vector<int> checkPorts;                 // 127.0.0.1 ports that must be free once the tool ended
+  std::function<void()> whenShown;             // run once signalWhen shows, before the signal
+  std::string prepare;                         // /bin/sh script run in the sandbox before the tool
+  std::string finish;                          // /bin/sh script run in the sandbox after the tool
 };
 
 struct Outcome {
@@ -104,28 +116,11 @@ struct Outcome {
 
 namespace detail {
 
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // In the forked children only async-signal-safe calls are made.
 [[noreturn]] inline void failSetup(int errFd, const char* what) {
   char buf[256];
   int n = std::snprintf(buf, sizeof buf, "sandbox: %s: %s\n", what, std::strerror(errno));
-  if (n > 0) writeAll(errFd, buf, static_cast<size_t>(n));
+  if (n > 0) logs::WriteAll(errFd, std::string_view(buf, static_cast<size_t>(n)));
   ::_exit(125);
 }
 
@@ -188,7 +183,7 @@ inline void reportLeftovers(int fd) {
     if (used == 0) return;
     sleepMillis(50);
   }
-  writeAll(fd, list, used);
+  logs::WriteAll(fd, std::string_view(list, used));
 }
 
 // PID 1 again: one line "\x01PORT" for each port that a listener on
@@ -205,10 +200,26 @@ inline void reportBusyPorts(int fd, const std::vector<int>& ports) {
     if (sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       char line[16];
       int n = std::snprintf(line, sizeof line, "\x01%d\n", port);
-      if (n > 0) writeAll(fd, line, static_cast<size_t>(n));
+      if (n > 0) logs::WriteAll(fd, std::string_view(line, static_cast<size_t>(n)));
     }
     if (sock >= 0) ::close(sock);
   }
+}
+
+// Runs `sh -c script` (argv prepared before the fork) and waits for it.
+// Returns its wait status, or -1. Raw system calls only.
+inline int runScript(char* const* argv, char* const* envp) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::execve("/bin/sh", argv, envp);
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 }  // namespace detail
@@ -241,7 +252,7 @@ class Sandbox {
 
   // What the tool sees as /var/log/vesk_agent.
   fs::path LogDir() const { return varLog / "vesk_agent"; }
-  std::string ReadLog() const { return detail::slurp(LogDir() / "tarn-gate-tool.log"); }
+  std::string ReadLog() const { return test_support::ReadFile(LogDir() / "tarn-gate-tool.log"); }
 
   // The agent's rules policy at /etc/qv/conf/rules/rules.policy.
   void WritePolicy(const std::string& json) const {
@@ -319,6 +330,10 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   const std::string overlay = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + layerWork;
   const std::vector<int> holdPorts = run.holdPorts;
   const std::vector<int> checkPorts = run.checkPorts;
+  const bool closeStdin = run.closeStdin;
+  std::string prepareScript = run.prepare, finishScript = run.finish, shName = "sh", dashC = "-c";
+  char* prepareArgv[] = {shName.data(), dashC.data(), prepareScript.data(), nullptr};
+  char* finishArgv[] = {shName.data(), dashC.data(), finishScript.data(), nullptr};
 
   int in[2], out[2], err[2], st[2], rp[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(st, O_CLOEXEC) ||
@@ -393,6 +408,13 @@ inline Outcome Sandbox::Exec(const Run& run) const {
           detail::failSetup(err[1], "hold port");
         }
       }
+      if (!prepareScript.empty()) {
+        const int done = detail::runScript(prepareArgv, envp.data());
+        if (done < 0 || !WIFEXITED(done) || WEXITSTATUS(done) != 0) {
+          errno = 0;
+          detail::failSetup(err[1], "prepare script");
+        }
+      }
       struct sigaction relay {};
       relay.sa_handler = detail::relaySignal;
       relay.sa_flags = SA_RESTART;
@@ -409,7 +431,8 @@ inline Outcome Sandbox::Exec(const Run& run) const {
           if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) detail::failSetup(err[1], "controlling terminal");
           for (int fd : {0, 1, 2}) ::dup2(slave, fd);
         } else {
-          ::dup2(in[0], 0);
+          if (closeStdin) ::close(0);
+          else ::dup2(in[0], 0);
           ::dup2(out[1], 1);
           ::dup2(err[1], 2);
         }
@@ -429,7 +452,8 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         if (done < 0 && errno != EINTR) ::_exit(126);
       }
       detail::toolPid = 0;
-      detail::writeAll(st[1], reinterpret_cast<const char*>(&status), sizeof status);
+      if (!finishScript.empty()) detail::runScript(finishArgv, envp.data());
+      logs::WriteAll(st[1], std::string_view(reinterpret_cast<const char*>(&status), sizeof status));
       detail::reportLeftovers(st[1]);
       detail::reportBusyPorts(st[1], checkPorts);
       ::_exit(0);  // as PID 1 leaves, whatever the tool left running dies
@@ -441,7 +465,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     if (slave >= 0) ::close(slave);
     // The parent kills the reaper when time is up; waiting for it here
     // returns only once the whole PID namespace is gone.
-    detail::writeAll(rp[1], reinterpret_cast<const char*>(&reaper), sizeof reaper);
+    logs::WriteAll(rp[1], std::string_view(reinterpret_cast<const char*>(&reaper), sizeof reaper));
     ::close(rp[1]);
     int status = 0;
     while (::waitpid(reaper, &status, 0) < 0 && errno == EINTR) {
@@ -518,10 +542,11 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     }
     if (holdInput && !outcome.signalled && reaper > 0 &&
         (run.signalIf ? run.signalIf(outcome.out) : outcome.out.find(run.signalWhen) != std::string::npos)) {
+      if (run.whenShown) run.whenShown();
       outcome.signalled = true;  // the input stays open: the signal alone must end the tool
       if (master >= 0 && (run.signal == SIGINT || run.signal == SIGQUIT)) {
         const char key = run.signal == SIGINT ? '\x03' : '\x1c';
-        detail::writeAll(heldFd >= 0 ? heldFd : inFd, &key, 1);
+        logs::WriteAll(heldFd >= 0 ? heldFd : inFd, std::string_view(&key, 1));
       } else if (master >= 0 && run.signal == SIGHUP) {
         // Every descriptor of the terminal's master side goes: a hang-up.
         if (fds[0] >= 0) {

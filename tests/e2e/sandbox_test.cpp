@@ -20,7 +20,7 @@ bool processWith(const std::string& token) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = e2e::detail::slurp(entry.path() / "cmdline");
+    std::string cmdline = test_support::ReadFile(entry.path() / "cmdline");
     if (cmdline.find(token) != std::string::npos) return true;
   }
   return false;
@@ -87,6 +87,73 @@ TEST(Sandbox, SignalsTheToolOnItsOutput) {
   EXPECT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.signal, SIGINT);
   EXPECT_THAT(outcome.leftovers, testing::IsEmpty());
+}
+
+// On a terminal the tool leads its own session: the interrupt key reaches
+// it, standard error (the prompt) shares the screen, and a hang-up, a typed
+// quit or a SIGKILL from outside ends it as the table says.
+struct TerminalCase {
+  const char* name;
+  int signal;
+  int endedBy;  // the signal that ended the tool
+};
+
+class SandboxTerminal : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(SandboxTerminal, DeliversTheSignalAsATerminalWould) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  box.WritePolicy(R"({"rulebase":{"rulesConfig":[{"assetId":"a1"}]}})");
+  e2e::Run run;
+  run.args = {"-env", "embedded"};
+  run.terminal = true;
+  run.signalWhen = "[tarn-gate] choose option:";
+  run.signal = GetParam().signal;
+  auto outcome = box.Exec(run);
+  EXPECT_EQ(outcome.setupError, "");
+  EXPECT_TRUE(outcome.signalled);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.signal, GetParam().endedBy);
+  EXPECT_THAT(outcome.out, testing::HasSubstr("Q. Quit\n\n[tarn-gate] choose option:"));
+  EXPECT_THAT(outcome.leftovers, testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SandboxTerminal,
+                         testing::Values(TerminalCase{"InterruptKey", SIGINT, SIGINT},
+                                         TerminalCase{"QuitKey", SIGQUIT, SIGQUIT},
+                                         TerminalCase{"HangUp", SIGHUP, SIGHUP},
+                                         TerminalCase{"Kill", SIGKILL, SIGKILL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Input typed on the terminal is read line by line, and its end (Ctrl-D)
+// is the end of input.
+TEST(Sandbox, TerminalInputEndsWithItsEndOfFileKey) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  box.WritePolicy(R"({"rulebase":{"rulesConfig":[{"assetId":"a1"}]}})");
+  e2e::Run run;
+  run.args = {"-env", "embedded"};
+  run.terminal = true;
+  run.input = "x\n";
+  auto outcome = box.Exec(run);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_THAT(outcome.out, testing::HasSubstr("This option is Invalid!\n"));
+  EXPECT_THAT(outcome.out, testing::HasSubstr("Can't read user answer EOF"));
+}
+
+// A port that a listener still holds when the tool ended is reported.
+TEST(Sandbox, ReportsPortsStillTaken) {
+  if (auto why = e2e::Sandbox::Unavailable()) GTEST_SKIP() << *why;
+  e2e::Sandbox box;
+  box.Stub("helm", "exit 1");
+  box.Stub("docker", "exit 1");
+  box.Stub("veskctl", "exit 1");
+  e2e::Run run;
+  run.holdPorts = {9997};
+  run.checkPorts = {9999, 9997};
+  auto outcome = box.Exec(run);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_THAT(outcome.busyPorts, testing::ElementsAre(9997));
 }
 
 }  // namespace

@@ -65,17 +65,15 @@
 #include <nlohmann/json.hpp>
 
 #include "sandbox.h"
+#include "scenario/environments.h"
 
 namespace e2e {
 
 inline const fs::path kSimDir = fs::path(TG_BINARY_DIR) / "sim";
 inline const fs::path kDemoData = fs::path(TG_SOURCE_DIR) / "sim" / "demo";
 
-// Names the ready-made scenarios use.
-inline constexpr const char* kSimAgentContainer = "3f9a1c2b7d4e";
-inline constexpr const char* kSimTuningContainer = "8b2e6d0f1a9c";
-inline constexpr const char* kSimAgentPod = "tarn-gate-agent-6d5f7c8b9-x2k4p";
-inline constexpr const char* kSimTuningPod = "tarn-gate-tuning-7c9d4b6f5-q8m2n";
+// The namespace the ready-made scenarios use; the containers and pods are
+// named in scenario/environments.h.
 inline constexpr const char* kSimNamespace = "tarn";
 
 struct SimOptions {
@@ -140,10 +138,10 @@ class SimEnv {
     args.insert(args.end(), more.begin(), more.end());
     fs::path errors = dir_ / "scenario.err";
     int status = runProgram(args, errors);
-    if (status != 0) throw std::runtime_error("tarn-gate-sim-scenario failed: " + detail::slurp(errors));
+    if (status != 0) throw std::runtime_error("tarn-gate-sim-scenario failed: " + test_support::ReadFile(errors));
   }
 
-  nlohmann::json Programs() const { return nlohmann::json::parse(detail::slurp(programsFile())); }
+  nlohmann::json Programs() const { return nlohmann::json::parse(test_support::ReadFile(programsFile())); }
   void SetPrograms(const nlohmann::json& programs) const {
     std::ofstream(programsFile(), std::ios::binary | std::ios::trunc) << programs.dump(2);
   }
@@ -190,14 +188,14 @@ class SimEnv {
     }
   }
 
-  std::string ServiceLog() const { return detail::slurp(dir_ / "service.log"); }
+  std::string ServiceLog() const { return test_support::ReadFile(dir_ / "service.log"); }
 
  private:
   fs::path programsFile() const { return dir_ / "programs.json"; }
 
   static std::vector<nlohmann::json> jsonLines(const fs::path& path) {
     std::vector<nlohmann::json> all;
-    std::istringstream in(detail::slurp(path));
+    std::istringstream in(test_support::ReadFile(path));
     for (std::string line; std::getline(in, line);) {
       if (!line.empty()) all.push_back(nlohmann::json::parse(line));
     }
@@ -258,7 +256,7 @@ class SimEnv {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      std::string text = detail::slurp(portFile);
+      std::string text = test_support::ReadFile(portFile);
       if (!text.empty() && text.back() == '\n') {
         port_ = std::stoi(text);
         return;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox.h"
+#include "scenario/environments.h"
 #include "sim_env.h"
 
 namespace {
@@ -58,7 +59,7 @@ class AtTerminal : public testing::Test {
     return outcome;
   }
 
-  std::string Paged() const { return e2e::detail::slurp(box.work / "paged.txt"); }
+  std::string Paged() const { return test_support::ReadFile(box.work / "paged.txt"); }
 
   e2e::Sandbox box;
   std::unique_ptr<e2e::SimEnv> sim;
@@ -214,8 +215,8 @@ TEST_F(AtTerminal, StartUpSaysWhereTheToolIs) {
 
   sim->UseScenario("k8s");
   auto k8s = exec("q\n", {}, true, {"-env", "k8s"});
-  EXPECT_THAT(k8s.out, HasSubstr(std::string("Kubernetes: agent pod ") + e2e::kSimAgentPod + " in namespace " +
-                                 e2e::kSimNamespace + "; tuning service pod " + e2e::kSimTuningPod +
+  EXPECT_THAT(k8s.out, HasSubstr(std::string("Kubernetes: agent pod ") + sim::kAgentPod + " in namespace " +
+                                 e2e::kSimNamespace + "; tuning service pod " + sim::kTuningPod +
                                  " on localhost:9999 (forwarded); 4 assets" + log));
 
   // Piped, start-up says nothing more.

@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "case_files.h"
 #include "sandbox.h"
 
 namespace {
@@ -61,18 +62,10 @@ struct Transcript {
 
 void PrintTo(const Transcript& t, std::ostream* os) { *os << t.name; }
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 Transcript parse(const fs::path& path) {
   Transcript t;
-  t.name = path.stem().string();
-  std::replace(t.name.begin(), t.name.end(), '-', '_');
-  std::string text = e2e::detail::slurp(path);
+  t.name = e2e::CaseName(path);
+  std::string text = test_support::ReadFile(path);
   const std::string marker = "--- stdout\n";
   size_t at = text.find(marker);
   if (at == std::string::npos) throw std::runtime_error(path.string() + ": no '--- stdout' line");
@@ -80,13 +73,9 @@ Transcript parse(const fs::path& path) {
   std::istringstream header(text.substr(0, at));
   for (std::string line; std::getline(header, line);) {
     if (line.empty() || line[0] == '#') continue;
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) throw std::runtime_error(path.string() + ": bad line: " + line);
-    std::string key = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
-    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    const auto [key, value] = e2e::HeaderField(path.string(), line);
     if (key == "args") {
-      t.args = words(value);
+      t.args = e2e::Words(value);
     } else if (key == "input") {
       t.input += value + "\n";
     } else if (key == "input-partial") {
@@ -110,16 +99,7 @@ Transcript parse(const fs::path& path) {
   return t;
 }
 
-std::vector<Transcript> loadAll() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(TG_SOURCE_DIR) / "tests" / "e2e" / "transcripts")) {
-    if (entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::vector<Transcript> all;
-  for (const auto& f : files) all.push_back(parse(f));
-  return all;
-}
+std::vector<Transcript> loadAll() { return e2e::LoadCases("transcripts", parse); }
 
 class TranscriptTest : public testing::TestWithParam<Transcript> {};
 

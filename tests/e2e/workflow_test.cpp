@@ -13,7 +13,9 @@
 //   input: 2                 one answer line; repeat for more
 //   status: 0                the exit status (default 0)
 //   log-has: TEXT            TEXT stands in the tool's log file
-//   stderr-has: TEXT         TEXT stands in standard error, where the prompts go (\n: a line end)
+//   log-lacks: TEXT          TEXT stands nowhere in the log file
+//   stderr-has: TEXT         TEXT stands in standard error, where the prompts go
+//                            (in these three, \n is a line end and \\ a backslash)
 //   call-has: kubectl get    some call of a stand-in program began with these words
 // Sections, each up to the next section line:
 //   --- data PATH            replaces (or adds) PATH in the copy of the data set before the run
@@ -24,6 +26,8 @@
 //                            no other file than the log may be there
 // In stdout and requests, {{host}} stands for the service's "127.0.0.1:PORT", and a
 // line holding {{any}} matches a line with any text in its place (error places).
+// In every case, standard output, standard error and the log hold no raw
+// control byte but the line end, whatever the service and the policy sent.
 //
 // TG_E2E_ACTUAL_DIR=DIR writes each run's actual stdout and requests to DIR.
 #include <algorithm>
@@ -37,6 +41,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "case_files.h"
 #include "sandbox.h"
 #include "sim_env.h"
 
@@ -44,6 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr const char* kLogName = "tarn-gate-tool.log";
 
@@ -59,6 +65,7 @@ struct Workflow {
   std::string input;
   int status = 0;
   std::vector<std::string> logHas;
+  std::vector<std::string> logLacks;
   std::vector<std::string> stderrHas;
   std::vector<std::vector<std::string>> callHas;
   std::string stdoutText;
@@ -68,13 +75,6 @@ struct Workflow {
 };
 
 void PrintTo(const Workflow& w, std::ostream* os) { *os << w.name; }
-
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -88,18 +88,27 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+// A header's text with \n as a line end and \\ as a backslash.
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+      out += text[++i] == 'n' ? '\n' : '\\';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void parseHeader(Workflow& w, const std::string& where, const std::string& line) {
-  size_t colon = line.find(':');
-  if (colon == std::string::npos) throw std::runtime_error(where + ": bad line: " + line);
-  std::string key = line.substr(0, colon);
-  std::string value = line.substr(colon + 1);
-  if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+  const auto [key, value] = e2e::HeaderField(where, line);
   if (key == "data") {
     w.data = value;
   } else if (key == "env") {
     w.env = value;
   } else if (key == "args") {
-    w.args = words(value);
+    w.args = e2e::Words(value);
     w.argsGiven = true;
   } else if (key == "var") {
     size_t eq = value.find('=');
@@ -111,11 +120,13 @@ void parseHeader(Workflow& w, const std::string& where, const std::string& line)
   } else if (key == "status") {
     w.status = std::stoi(value);
   } else if (key == "log-has") {
-    w.logHas.push_back(value);
+    w.logHas.push_back(unescape(value));
+  } else if (key == "log-lacks") {
+    w.logLacks.push_back(unescape(value));
   } else if (key == "stderr-has") {
-    w.stderrHas.push_back(replaceAll(value, "\\n", "\n"));
+    w.stderrHas.push_back(unescape(value));
   } else if (key == "call-has") {
-    w.callHas.push_back(words(value));
+    w.callHas.push_back(e2e::Words(value));
   } else {
     throw std::runtime_error(where + ": unknown key " + key);
   }
@@ -123,10 +134,9 @@ void parseHeader(Workflow& w, const std::string& where, const std::string& line)
 
 Workflow parse(const fs::path& path) {
   Workflow w;
-  w.name = path.stem().string();
-  std::replace(w.name.begin(), w.name.end(), '-', '_');
+  w.name = e2e::CaseName(path);
   const std::string where = path.string();
-  std::istringstream in(e2e::detail::slurp(path));
+  std::istringstream in(test_support::ReadFile(path));
   std::string section;  // empty: the header
   std::string body;
   auto finish = [&] {
@@ -164,16 +174,7 @@ Workflow parse(const fs::path& path) {
   return w;
 }
 
-std::vector<Workflow> loadAll() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(TG_SOURCE_DIR) / "tests" / "e2e" / "workflows")) {
-    if (entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::vector<Workflow> all;
-  for (const auto& f : files) all.push_back(parse(f));
-  return all;
-}
+std::vector<Workflow> loadAll() { return e2e::LoadCases("workflows", parse); }
 
 // Whether actual fits the pattern, where each {{any}} stands for any text.
 bool fits(const std::string& pattern, const std::string& actual) {
@@ -216,7 +217,7 @@ fs::path dataSet(const std::string& name) {
 
 std::vector<std::string> defaultArgs(const std::string& env, const e2e::SimEnv& sim) {
   if (env == "embedded") return {"-env", "embedded"};
-  if (env == "docker") return {"-env", "docker", "-agent", e2e::kSimAgentContainer, "-tuning-host", sim.Host()};
+  if (env == "docker") return {"-env", "docker", "-agent", sim::kAgentContainer, "-tuning-host", sim.Host()};
   if (env == "k8s") return {"-env", "k8s"};
   throw std::runtime_error("unknown environment " + env);
 }
@@ -229,6 +230,21 @@ void keepActual(const std::string& name, const std::string& host, const std::str
   std::ofstream(fs::path(dir) / (name + ".stdout"), std::ios::binary) << replaceAll(out, host, "{{host}}");
   std::ofstream req(fs::path(dir) / (name + ".requests"), std::ios::binary);
   for (const auto& r : requests) req << replaceAll(r, host, "{{host}}") << "\n";
+}
+
+// The first raw control byte of text other than the line end (C0, DEL, or a
+// C1 control in UTF-8), and where it stands; "" when there is none.
+std::string firstControl(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if ((b < 0x20 && b != '\n') || b == 0x7F || c1) {
+      return "byte " + std::to_string(b) + " at " + std::to_string(i) + ": " +
+             text.substr(i >= 40 ? i - 40 : 0, 80);
+    }
+  }
+  return "";
 }
 
 class WorkflowTest : public testing::TestWithParam<Workflow> {};
@@ -282,7 +298,7 @@ TEST_P(WorkflowTest, SessionMatches) {
   if (fs::is_directory(box.LogDir())) {
     for (const auto& entry : fs::directory_iterator(box.LogDir())) {
       std::string name = entry.path().filename().string();
-      if (name != kLogName) files[name] = e2e::detail::slurp(entry.path());
+      if (name != kLogName) files[name] = test_support::ReadFile(entry.path());
     }
   }
   EXPECT_EQ(files, w.files);
@@ -290,6 +306,10 @@ TEST_P(WorkflowTest, SessionMatches) {
   for (const auto& part : w.stderrHas) EXPECT_THAT(outcome.err, HasSubstr(part));
   std::string log = box.ReadLog();
   for (const auto& part : w.logHas) EXPECT_THAT(log, HasSubstr(part));
+  for (const auto& part : w.logLacks) EXPECT_THAT(log, Not(HasSubstr(part)));
+  EXPECT_EQ(firstControl(outcome.out), "") << "standard output";
+  EXPECT_EQ(firstControl(outcome.err), "") << "standard error";
+  EXPECT_EQ(firstControl(log), "") << "log";
   auto calls = sim.Calls();
   for (const auto& want : w.callHas) {
     bool found = std::any_of(calls.begin(), calls.end(), [&](const std::vector<std::string>& call) {

@@ -1,6 +1,7 @@
 // Background commands through the real /bin/sh: teardown stops each
-// command's whole process group; SIGINT/SIGTERM and fatal stops end the tool
-// with status 1 and leave nothing of the group behind.
+// command's whole process group; the stop signals and fatal stops end the
+// tool with status 1 and leave nothing of the group behind, and neither does
+// a SIGKILL of the tool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -14,13 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "io/console.h"
 #include "logs/log.h"
+#include "support/files.h"
 
 extern char** environ;
 
@@ -31,12 +32,7 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;
 constexpr const char* kTerminated = "Communication with background process is terminated";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadFile;
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -54,7 +50,7 @@ std::string groupCommand(const std::string& pidFile, const std::string& before =
 // The group number written by groupCommand, or -1 when it did not come.
 pid_t waitForPid(const std::string& pidFile) {
   for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-    std::string text = readFile(pidFile);
+    std::string text = ReadFile(pidFile);
     if (!text.empty()) return static_cast<pid_t>(std::stol(text));
     std::this_thread::sleep_for(5ms);
   }
@@ -84,17 +80,40 @@ class Background : public testing::Test {
     logs::detail::useDescriptor(logFd_);
   }
   void TearDown() override {
+    // A failed test must not leave its sleepers behind.
+    for (pid_t group : groups_) {
+      if (group > 0 && ::kill(-group, SIGKILL) == 0) groupGone(group);
+    }
     logs::detail::useDescriptor(-1);
     ::close(logFd_);
     std::filesystem::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string log() const { return readFile(logPath_); }
+  std::string log() const { return ReadFile(logPath_); }
+
+  // Remembers a group to kill should the test fail to see it gone.
+  pid_t cleanUp(pid_t group) {
+    groups_.push_back(group);
+    return group;
+  }
 
   std::string dir_;
   std::string logPath_;
   int logFd_ = -1;
+  std::vector<pid_t> groups_;
 };
+
+// No process of ours is left, alive or unreaped: not the command, not its
+// guard (adopted by us once the tool is gone, as we are a subreaper).
+bool noChildLeft() {
+  for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
 
 TEST_F(Background, TearDownStopsTheWholeProcessGroup) {
   io::Console console;
@@ -110,6 +129,7 @@ TEST_F(Background, TearDownStopsTheWholeProcessGroup) {
 
   console.TearDown();
   EXPECT_TRUE(groupGone(group));
+  EXPECT_TRUE(noChildLeft());
   EXPECT_EQ(count(log(), kTerminated), 1u);
 }
 
@@ -189,6 +209,12 @@ TEST(BackgroundHelper, Run) {
   if (waitForPid(dir + "/pid") < 0) ::_exit(6);
   std::ofstream(dir + "/ready") << "ready\n";
   if (std::string(mode) == "fatal") console.GetUserInput("> ");
+  if (std::string(mode) == "second") {
+    // A second command whose guard is forked while the first one's runs.
+    console.ShellCmdBackground(groupCommand(dir + "/pid2"));
+    if (waitForPid(dir + "/pid2") < 0) ::_exit(7);
+    std::ofstream(dir + "/ready2") << "ready\n";
+  }
   for (;;) ::pause();
 }
 
@@ -201,7 +227,7 @@ struct HelperRun {
 class BackgroundProcess : public Background {
  protected:
   // Runs the helper; with sig, sends it sig once its command runs.
-  HelperRun runHelper(const std::string& mode, int sig) {
+  HelperRun runHelper(const std::string& mode, int sig, const std::string& ready = "ready") {
     HelperRun run;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -224,7 +250,7 @@ class BackgroundProcess : public Background {
 
     if (sig != 0) {
       for (auto end = std::chrono::steady_clock::now() + kPatience;
-           readFile(path("ready")).empty() && std::chrono::steady_clock::now() < end;) {
+           ReadFile(path(ready)).empty() && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(5ms);
       }
       ::kill(helper, sig);
@@ -241,14 +267,14 @@ class BackgroundProcess : public Background {
         std::this_thread::sleep_for(5ms);
       }
     }
-    run.group = waitForPid(path("pid"));
-    run.errText = readFile(path("stderr"));
+    run.group = cleanUp(waitForPid(path("pid")));
+    run.errText = ReadFile(path("stderr"));
     return run;
   }
 };
 
 TEST_F(BackgroundProcess, StopSignalKillsTheGroupAndEndsWithStatusOne) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     std::filesystem::remove(path("ready"));
     std::filesystem::remove(path("pid"));
@@ -258,8 +284,35 @@ TEST_F(BackgroundProcess, StopSignalKillsTheGroupAndEndsWithStatusOne) {
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     ASSERT_GT(run.group, 0);
     EXPECT_TRUE(groupGone(run.group));
-    EXPECT_EQ(count(readFile(path("tool.log")), kTerminated), 1u);
+    EXPECT_EQ(count(ReadFile(path("tool.log")), kTerminated), 1u);
   }
+}
+
+// Killed without warning, the tool cannot stop anything itself: the guard
+// stops the command's whole group, the shell's children included, and then
+// ends too.
+TEST_F(BackgroundProcess, KillOfTheToolStillStopsTheWholeGroup) {
+  HelperRun run = runHelper("signal", SIGKILL);
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.errText;
+  EXPECT_EQ(WTERMSIG(run.status), SIGKILL);
+  ASSERT_GT(run.group, 0);
+  EXPECT_TRUE(groupGone(run.group));
+  EXPECT_TRUE(noChildLeft());
+  EXPECT_EQ(count(ReadFile(path("tool.log")), kTerminated), 0u);
+}
+
+// Each command's guard watches its own command only: the second guard,
+// forked while the first command runs, must not keep the first guard from
+// seeing the tool's end.
+TEST_F(BackgroundProcess, KillOfTheToolStopsEveryCommand) {
+  HelperRun run = runHelper("second", SIGKILL, "ready2");
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.errText;
+  ASSERT_GT(run.group, 0);
+  pid_t second = cleanUp(waitForPid(path("pid2")));
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(groupGone(run.group));
+  EXPECT_TRUE(groupGone(second));
+  EXPECT_TRUE(noChildLeft());
 }
 
 // A fatal stop (here the end of input at a prompt) must not leave the

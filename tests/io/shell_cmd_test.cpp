@@ -11,6 +11,7 @@
 #include <string>
 
 #include "io/console.h"
+#include "io/spawn.h"
 
 namespace {
 
@@ -111,6 +112,36 @@ TEST(ShellCmd, LargeOutputOnBothStreamsDoesNotStall) {
   EXPECT_EQ(r.errOut.size(), 3145728u);
   EXPECT_EQ(r.out.find_first_not_of('o'), std::string::npos);
   EXPECT_EQ(r.errOut.find_first_not_of('e'), std::string::npos);
+}
+
+// One read of a pipe keeps what fits under the limit and drops the rest;
+// the end of the pipe is reported once everything was read.
+TEST(ReadSome, KeepsAtMostTheLimitAndReportsTheEnd) {
+  struct Case {
+    std::string before;
+    size_t keep;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"", std::string::npos, "abcdef"},
+      {"", 4, "abcd"},
+      {"xy", 4, "xyab"},
+      {"xyz", 3, "xyz"},
+      {"xyz", 0, "xyz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + " keep " + std::to_string(c.keep));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "abcdef", 6), 6);
+    ::close(fds[1]);
+    std::string into = c.before;
+    EXPECT_TRUE(io::ReadSome(fds[0], into, c.keep));
+    EXPECT_EQ(into, c.after);
+    EXPECT_FALSE(io::ReadSome(fds[0], into, c.keep));
+    EXPECT_EQ(into, c.after);
+    ::close(fds[0]);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/console.h"
+#include "logs/write_all.h"
 #include "support/recording_output.h"
 
 namespace {
@@ -16,12 +17,7 @@ namespace {
 int pipeWith(const std::string& text, bool closeWriter = true) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
-    if (n <= 0) return -1;
-    done += static_cast<size_t>(n);
-  }
+  if (logs::WriteAll(fds[1], text) != 0) return -1;
   if (closeWriter) ::close(fds[1]);
   return fds[0];
 }

@@ -8,15 +8,18 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ReadFile;
 
 // "yyyy/mm/dd hh:mm:ss"
 bool looksLikeStamp(const std::string& s) {
@@ -26,13 +29,6 @@ bool looksLikeStamp(const std::string& s) {
     if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != shape[i]) return false;
   }
   return true;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 class TempDir {
@@ -63,7 +59,7 @@ TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
   logs::detail::useDescriptor(-1);
   ::close(fd);
 
-  std::string text = slurp(file);
+  std::string text = ReadFile(file);
   std::vector<std::string> expected = {
       "INFO: @ log_test.cpp:" + std::to_string(line) + ": first message\n",
       "WARNING: @ log_test.cpp:" + std::to_string(line + 1) + ": ends with its own line end\n",
@@ -93,7 +89,7 @@ TEST(LogFile, AppendsAcrossOpens) {
     logs::detail::useDescriptor(-1);
     ::close(fd);
   }
-  std::string text = slurp(file);
+  std::string text = ReadFile(file);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
@@ -115,18 +111,36 @@ TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
   }
   logs::detail::useDescriptor(-1);
   ::close(fd);
-  std::string text = slurp(file);
+  std::string text = ReadFile(file);
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text.substr(0, 200);
   EXPECT_EQ(text.rfind("INFO: ", 0), 0u);
   EXPECT_NE(text.find(": got: [" + big + "]\nWARNING: "), std::string::npos);
   EXPECT_TRUE(text.ends_with(": ends with its own\n"));
 }
 
+// Without a log file the loggers write nothing: not to standard error, and
+// not to the file they wrote to before.
 TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
+  TempDir dir;
+  fs::path file = dir.path() / "earlier.log";
+  int fd = logs::detail::createTarget(true, file.string(), false);
+  ASSERT_GE(fd, 0);
+  logs::detail::useDescriptor(fd);
+  logs::InfoLog.Print("kept");
   logs::detail::useDescriptor(-1);
-  logs::InfoLog.Print("goes nowhere");  // must not crash
-  auto line = logs::InfoLog.Start();
-  line.Append("nor does this");
+
+  testing::internal::CaptureStderr();
+  logs::InfoLog.Print("goes nowhere");
+  {
+    auto line = logs::InfoLog.Start();
+    line.Append("nor does this");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ::close(fd);
+
+  std::string text = ReadFile(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_TRUE(text.ends_with(": kept\n")) << text;
 }
 
 using LogFileDeathTest = ::testing::Test;

@@ -54,7 +54,9 @@ struct AtTerminal : menus_test::Flow {
 TEST(AtTerminal, ReportsGoThroughThePager) {
   AtTerminal f;
   f.service->answers["assets/shop/statistics"] = R"({"statistics":{"status":"notReady","startupTime":0}})";
+  f.service->answers["assets/blog/statistics"] = R"({"statistics":{"status":"notReady","startupTime":0}})";
   f.service->answers["assets/shop/tuning/review"] = EventsAnswer({EventJson("s1", "/login", "benign")});
+  f.service->answers["assets/blog/tuning/review"] = EventsAnswer({});
   EXPECT_EQ(f.Answer(f.main, "1"), f.main);
   EXPECT_EQ(f.printed, "Getting statistics...\n");  // said before the fetch, outside the pager
   EXPECT_THAT(f.pager.received, HasSubstr("\n Statistics\n==============\nAsset Id           : shop\n"

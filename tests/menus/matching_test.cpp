@@ -203,11 +203,6 @@ TEST(MenuMatching, EntryWithoutHandlerEndsTheRunSilently) {
   Screens s;
   auto menu = menus::NewStage<menus::Menu>();
   menu->AddOption("1", "Nothing", nullptr);
-  // A message that reads like an invalid answer changes nothing: only the
-  // outcome's kind decides what is printed.
-  menu->AddOption("2", "Fails", menus::GetOperationHandler(menu->Ref(), [](model::State&) -> errors::Status {
-                    return errors::Fail(errors::New("invalid option: made up"));
-                  }));
   auto outcome = menu->HandleWithError(s.state, "1");
   EXPECT_EQ(outcome.next, nullptr);
   ASSERT_TRUE(outcome.err.has_value());
@@ -216,7 +211,18 @@ TEST(MenuMatching, EntryWithoutHandlerEndsTheRunSilently) {
   model::StagePtr next = menu;
   EXPECT_EQ(s.Printed([&] { next = menu->Handle(s.state, "Nothing"); }), "");
   EXPECT_EQ(next, nullptr);
-  EXPECT_EQ(s.Printed([&] { next = menu->Handle(s.state, "2"); }), "invalid option: made up\n");
+}
+
+// Only an answer that matches nothing is called invalid, whatever the text of
+// an error met on the way.
+TEST(MenuMatching, AFailureThatReadsLikeAnInvalidAnswerIsNotOne) {
+  Screens s;
+  auto menu = menus::NewStage<menus::Menu>();
+  menu->AddOption("1", "Fails", menus::GetOperationHandler(menu->Ref(), [](model::State&) -> errors::Status {
+                    return errors::Fail(errors::New("invalid option: made up"));
+                  }));
+  model::StagePtr next;
+  EXPECT_EQ(s.Printed([&] { next = menu->Handle(s.state, "1"); }), "invalid option: made up\n");
   EXPECT_EQ(next, menu);
 }
 

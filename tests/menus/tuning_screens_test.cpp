@@ -1,6 +1,10 @@
 // The tuning workflow driven answer by answer against a stand-in service: one
 // set of records shared by every screen of a tuning screen, the numbering of
 // the selection screens, where each answer leads and what the operator reads.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +94,7 @@ TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
   EXPECT_TRUE(menus::getTuningAssets({}).empty());
 }
 
-TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
+TEST(SuggestionList, ForOneAssetOffersItsEventsNumberedInTheWholeList) {
   Flow f;
   auto tuning = f.Enter();
   auto blog = as<menus::TuningEvents>(f.Walk(tuning, {"2", "2"}));
@@ -100,19 +104,32 @@ TEST(SuggestionList, ForOneAssetShowsItsEventsButNumbersTheWholeList) {
   EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + kB1Text + kListEntries);
 
+  // Only blog's suggestion is offered, under its number in the whole list.
   StagePtr select = f.Answer(blog, "1");
   EXPECT_EQ(select->InputMsg(), "[tarn-gate/tuning] Choose Tuning ID:");
-  EXPECT_EQ(f.Show(select), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
-                            "3. Url           /post - High\nB. Back\n\n");
+  EXPECT_EQ(f.Show(select), "\n3. Url           /post - High\nB. Back\n\n");
   EXPECT_EQ(f.Answer(select, "B"), tuning);
 
-  // Number 1 is shop's event, chosen from blog's list.
-  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "1"));
+  // Numbers of shop's suggestions are invalid answers here.
+  const size_t asked = f.service->sent.size();
+  for (const char* other : {"1", "2", "Url           /login - High"}) {
+    StagePtr again = f.Answer(select, other);
+    EXPECT_EQ(f.printed, "This option is Invalid!\n") << other;
+    EXPECT_EQ(f.Show(again), "\n3. Url           /post - High\nB. Back\n\n");
+  }
+  EXPECT_EQ(f.service->sent.size(), asked);
+
+  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "3"));
   ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[0]);
+  EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
   EXPECT_EQ(screen->chosenAsset, "blog");
   EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
-  EXPECT_EQ(f.service->sent.back().first, kShopLogs);
+  EXPECT_EQ(f.service->sent.back().first, menus_test::kBlogLogs);
+
+  // The all-assets list still offers every suggestion.
+  StagePtr allSelect = f.Walk(tuning, {"1", "1"});
+  EXPECT_EQ(f.Show(allSelect), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
+                               "3. Url           /post - High\nB. Back\n\n");
 }
 
 TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
@@ -242,6 +259,51 @@ TEST(SuggestionScreen, LogsAreFetchedOnceWhenTheScreenIsBuilt) {
   EXPECT_THAT(f.printed, HasSubstr("\"b\": \"1\""));
 }
 
+// The suggestion screen's logs live in a nameless temporary file for as long
+// as the screen does; a temporary directory that cannot take them is named.
+TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
+  namespace fs = std::filesystem;
+  char made[] = "/tmp/menus-spool-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path tmp = made;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", made, 1);
+  auto openIn = [&](const fs::path& dir) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(entry.path(), ec).string().starts_with(dir.string() + "/")) ++count;
+    }
+    return count;
+  };
+  {
+    std::optional<Flow> f(std::in_place);
+    model::StagePtr stage = f->Walk(f->Enter(), {"1", "1", "1"});
+    auto* screen = dynamic_cast<menus::TuneEventMenu*>(stage.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->chosenTuningLogs.Rows(), 2u);
+    EXPECT_EQ(openIn(tmp), 1);
+    EXPECT_TRUE(fs::is_empty(tmp));
+    // Back to the list: the screen, and with it the file, is gone.
+    stage = f->Answer(stage, "B");
+    EXPECT_EQ(openIn(tmp), 0);
+    f.reset();
+    EXPECT_EQ(openIn(tmp), 0);
+  }
+  {
+    Flow f;
+    model::StagePtr all = f.Answer(f.Enter(), "1");
+    ::setenv("TMPDIR", (tmp / "missing").c_str(), 1);
+    EXPECT_EQ(f.Walk(all, {"1", "1"}), all);
+    EXPECT_EQ(f.printed, "Failed to retrieve logs\ncannot keep the tuning logs in a temporary file in " +
+                             (tmp / "missing").string() + ": no such file or directory\n");
+  }
+  if (saved != nullptr) ::setenv("TMPDIR", before.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  fs::remove_all(tmp);
+}
+
 struct FailCase {
   std::string name;
   bool agent;
@@ -254,6 +316,9 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
       {"no agent", false, "", "cannot get tuning, no agent was detected\n"},
       {"trigger fails", true, "FAIL", "cannot get tuning, failed to get tuninf events:\n"},
       {"nothing to tune", true, R"({"tuningEvents":[]})", "there are no tuning events\n"},
+      // A failure of every asset is no "nothing to tune".
+      {"every asset fails", true, "DOWN",
+       "cannot get tuning, failed to get tuninf events, 1 of 1 assets could not be read, first asset shop:\n"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +326,8 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
     w.state.AgentIsRunning = c.agent;
     if (c.tuningAnswer == "FAIL") {
       w.service->Fail("/process-table", "refused");
+    } else if (c.tuningAnswer == "DOWN") {
+      w.service->Fail("assets/shop/tuning", "refused");
     } else {
       w.service->answers["assets/shop/tuning"] = c.tuningAnswer;
     }
@@ -298,3 +365,22 @@ TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
 }
 
 }  // namespace
+
+// Some assets answered, some failed: the operator is told how many failed,
+// with what the others brought.
+TEST(TuningScreen, SomeAssetsFailingAreCounted) {
+  Flow f;
+  f.service->Fail("assets/blog/tuning", "down");
+  auto tuning = f.Enter();
+  ASSERT_NE(tuning, nullptr);
+  EXPECT_EQ(f.printed, "1 of 2 assets could not be read (see the log)\n");
+  EXPECT_EQ(tuning->tuningEvents.size(), 2u);
+
+  menus_test::World w({"shop", "blog"});
+  w.service->answers["assets/shop/tuning"] = R"({"tuningEvents":[]})";
+  w.service->Fail("assets/blog/tuning", "down");
+  StagePtr next;
+  const std::string out = w.Printed([&] { next = w.main->Handle(w.state, "2"); });
+  EXPECT_EQ(next, w.main);
+  EXPECT_EQ(out, "there are no tuning events\n1 of 2 assets could not be read (see the log)\n");
+}

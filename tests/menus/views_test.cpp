@@ -1,4 +1,5 @@
 // The statistics and decided-events reports against a stand-in service.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ TEST(StatisticsView, ReplacesTheStatusAndListsAssetsInOrder) {
     EXPECT_NE(at, std::string::npos) << i;
   }
   EXPECT_THAT(out, testing::Not(HasSubstr("a4")));
-  EXPECT_TRUE(out.ends_with("Recommendation     : \n")) << out;
+  // The asset that failed is counted after the report.
+  EXPECT_TRUE(out.ends_with("Recommendation     : \n1 of 4 assets could not be read (see the log)\n")) << out;
 }
 
 TEST(DecidedView, ListsEveryDecidedEventAssetByAsset) {
@@ -67,37 +69,58 @@ struct ViewFailure {
   std::string name;
   std::string entry;  // "1" statistics, "3" decided events
   bool agent;
-  bool triggerFails;
-  std::string printed;  // what the operator reads (start of it, for detailed errors)
+  std::function<void(menus_test::FakeService&)> setUp;  // for the assets shop and blog
+  std::string printed;                // what the operator reads (start of it, for detailed errors)
+  std::vector<std::string> details;  // for a detailed error: parts of its chain
 };
 
 TEST(Views, FailuresAreOneMessageOnTheMainMenu) {
+  auto nothing = [](menus_test::FakeService&) {};
+  auto triggerFails = [](menus_test::FakeService& s) { s.Fail("/process-table", "refused"); };
   const std::vector<ViewFailure> cases = {
-      {"stats without agent", "1", false, false, "cannot get statistics, no agent was detected\n"},
-      {"stats trigger fails", "1", true, true,
-       "Getting statistics...\ncannot get statistics, failed to get statistics:\n"},
-      {"stats all assets fail", "1", true, false,
-       "Getting statistics...\ncannot get statistics, there is no statistics data\n"},
-      {"decided without agent", "3", false, false, "cannot get tuning, no agent was detected\n"},
-      {"decided trigger fails", "3", true, true, "cannot get tuning, failed to get tuninf events:\n"},
-      {"nothing decided", "3", true, false, "there are no tuning events decided\n"},
+      {"stats without agent", "1", false, nothing, "cannot get statistics, no agent was detected\n", {}},
+      {"stats trigger fails", "1", true, triggerFails,
+       "Getting statistics...\ncannot get statistics, failed to get statistics:\n",
+       {"\n  - Failed to call logs process table:\n", "\n  - refused:\n"}},
+      // Every asset failing is a failure, not a report of no data.
+      {"stats all assets fail", "1", true,
+       [](menus_test::FakeService& s) {
+         s.Fail("assets/shop/statistics", "down");
+         s.Fail("assets/blog/statistics", "gone");
+       },
+       "Getting statistics...\ncannot get statistics, failed to get statistics, 2 of 2 assets could not be read, "
+       "first asset shop:\n",
+       {"\n  - down:\n"}},
+      {"decided without agent", "3", false, nothing, "cannot get tuning, no agent was detected\n", {}},
+      {"decided trigger fails", "3", true, triggerFails, "cannot get tuning, failed to get tuninf events:\n",
+       {"\n  - refused:\n"}},
+      {"decided all assets fail", "3", true,
+       [](menus_test::FakeService& s) {
+         s.Fail("assets/shop/tuning/review", "down");
+         s.answers["assets/blog/tuning/review"] = "{";
+       },
+       "cannot get tuning, failed to get tuninf events, 2 of 2 assets could not be read, first asset shop:\n",
+       {"\n  - down:\n"}},
+      {"nothing decided", "3", true, nothing, "there are no tuning events decided\n", {}},
+      {"nothing decided, one asset failed", "3", true,
+       [](menus_test::FakeService& s) { s.Fail("assets/blog/tuning/review", "down"); },
+       "there are no tuning events decided\n1 of 2 assets could not be read (see the log)\n", {}},
   };
   for (const ViewFailure& c : cases) {
     SCOPED_TRACE(c.name);
-    menus_test::World w({"shop"});
+    menus_test::World w({"shop", "blog"});
     w.state.AgentIsRunning = c.agent;
-    w.service->Fail("assets/shop/statistics", "down");
     w.service->answers["assets/shop/tuning/review"] = R"({"tuningEvents":[]})";
-    if (c.triggerFails) w.service->Fail("/process-table", "refused");
+    w.service->answers["assets/blog/tuning/review"] = R"({"tuningEvents":[]})";
+    c.setUp(*w.service);
     const std::string out = Choose(w, c.entry);
-    if (c.triggerFails) {
-      EXPECT_TRUE(out.starts_with(c.printed)) << out;
-      // The detailed form names every error of the chain down to the cause.
-      EXPECT_THAT(out, HasSubstr("\n  - Failed to call logs process table:\n"));
-      EXPECT_THAT(out, HasSubstr("\n  - refused:\n"));
-    } else {
+    if (c.details.empty()) {
       EXPECT_EQ(out, c.printed);
+      continue;
     }
+    EXPECT_TRUE(out.starts_with(c.printed)) << out;
+    // The detailed form names every error of the chain down to the cause.
+    for (const std::string& part : c.details) EXPECT_THAT(out, HasSubstr(part));
   }
 }
 

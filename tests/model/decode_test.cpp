@@ -1,10 +1,14 @@
 #include "model/decode.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "model/decode_paths.h"
+#include "support/records.h"
 
 namespace {
 
@@ -28,20 +32,8 @@ std::string Show(const model::TuningEventsResponse& r) {
 }
 
 TEST(DecodeStatistics, ReadsJsonAndYamlLeniently) {
-  model::Statistics full;
+  model::Statistics full = test_support::WorkedStatistics();
   full.AssetId = "x";
-  full.Status = "Running";
-  full.ElapsedTime = "1h";
-  full.TotalRequests = 952;
-  full.CriticalRequests = 3;
-  full.HighRequests = 12;
-  full.UniqueURLs = 87;
-  full.UniqueSources = 41;
-  full.StartupTimeUnix = 1731513506;
-  full.LegitRequests = 930;
-  full.MalicRequests = 15;
-  full.ReadinessDP = "Level 1";
-  full.RecommendationDP = "Continue";
   model::Statistics few;
   few.Status = "Running";
   few.TotalRequests = -9223372036854775807 - 1;
@@ -86,6 +78,10 @@ TEST(DecodeStatistics, WrongKindsFailTheWholeAnswer) {
   auto named = model::DecodeStatistics("status: ok\ntotalRequests: abc\n");
   ASSERT_FALSE(named.has_value());
   EXPECT_EQ(named.error().Plain(), "line 2: \"totalRequests\": cannot decode a scalar into an integer");
+  // The library's complaint quotes the answer; its control bytes are shown.
+  auto quoted = model::DecodeStatistics("{\"status\": \"x\\\x1b\"}");
+  ASSERT_FALSE(quoted.has_value());
+  EXPECT_EQ(quoted.error().Plain(), "yaml-cpp: error at line 1, column 16: unknown escape character: \\x1b");
 }
 
 TEST(DecodeTuningEvents, ReadsEventsAndRejectsWrongKinds) {
@@ -123,3 +119,107 @@ TEST(DecodeTuningEvents, ReadsEventsAndRejectsWrongKinds) {
 }
 
 }  // namespace
+
+// The JSON reader against the YAML reader on the same answers: it settles
+// the answers it can read exactly as the YAML reader does, and leaves the
+// rest to it.
+TEST(DecodePaths, JsonReaderAgreesWithYamlReaderOrLeavesTheAnswerToIt) {
+  using model::decoding::JsonVerdict;
+  struct Case {
+    std::string name, in;
+    JsonVerdict verdict;
+  };
+  const Case cases[] = {
+      {"compact answer", R"({"tuningEvents":[{"id":"f3a1","metrics":[{"metric":"urls","count":4}],"attackTypes":["x"]}]})",
+       JsonVerdict::kDecoded},
+      {"later duplicate wins, a null one keeps the field",
+       R"({"tuningEvents":[{"id":"a","id":"b","metrics":[{"count":1}],"metrics":null,"attackTypes":["x"],"attackTypes":[]}]})",
+       JsonVerdict::kDecoded},
+      {"numbers and booleans in text fields keep their literal text",
+       R"({"tuningEvents":[{"id":-0,"eventTitle":1.50E+3,"decision":true,"severity":12345678901234567890123,"attackTypes":[false,-7,null]}]})",
+       JsonVerdict::kDecoded},
+      {"null entries and unknown keys", R"({"tuningEvents":[null,{"x":{"y":[1,{"z":null}]}}],"other":[[]]})",
+       JsonVerdict::kDecoded},
+      {"integer edges", R"({"tuningEvents":[{"displayid":-9223372036854775808,"metrics":[{"count":9223372036854775807}]}]})",
+       JsonVerdict::kDecoded},
+      {"escapes", R"({"tuningEvents":[{"id":"\u00e9\/\"\\\b\f\n\r\t\u0000\u2028"}]})", JsonVerdict::kDecoded},
+      {"indented with tabs and CR LF", "{\r\n\t\"tuningEvents\": [\n\t\t{\"id\": \"a\"}\n\t]\n}\n", JsonVerdict::kDecoded},
+      {"null answer", "null", JsonVerdict::kDecoded},
+      {"number written as text", R"({"tuningEvents":[{"displayid":"5"}]})", JsonVerdict::kWrongKind},
+      {"fraction in an integer", R"({"tuningEvents":[{"displayid":5.0}]})", JsonVerdict::kWrongKind},
+      {"integer past the range", R"({"tuningEvents":[{"displayid":9223372036854775808}]})", JsonVerdict::kWrongKind},
+      {"boolean in an integer", R"({"tuningEvents":[{"metrics":[{"count":true}]}]})", JsonVerdict::kWrongKind},
+      {"list in a text", R"({"tuningEvents":[{"id":[1],"id":"b"}]})", JsonVerdict::kWrongKind},
+      {"text where the list belongs", R"({"tuningEvents":""})", JsonVerdict::kWrongKind},
+      {"scalar answer", R"("x")", JsonVerdict::kWrongKind},
+      {"list answer", "[]", JsonVerdict::kWrongKind},
+      {"key and colon on two lines", "{\"tuningEvents\"\n:[]}", JsonVerdict::kNotPlain},
+      {"lone carriage return", "{\"tuningEvents\":[{\"id\":\r\"a\"}]}", JsonVerdict::kNotPlain},
+      {"surrogate pair escape", R"({"tuningEvents":[{"id":"\ud83d\ude00"}]})", JsonVerdict::kNotPlain},
+      {"key longer than the YAML reader takes", "{\"" + std::string(1100, 'k') + "\":1}", JsonVerdict::kNotPlain},
+      {"deep nesting", "{\"x\":" + std::string(300, '[') + std::string(300, ']') + "}", JsonVerdict::kNotPlain},
+      {"invalid UTF-8", "{\"tuningEvents\":[{\"id\":\"e\xff" "1\"}]}", JsonVerdict::kNotPlain},
+      {"YAML", "tuningEvents:\n  - id: a\n", JsonVerdict::kNotPlain},
+      {"trailing comma", R"({"tuningEvents":[],})", JsonVerdict::kNotPlain},
+      {"empty", "", JsonVerdict::kNotPlain},
+      {"NUL after the answer", std::string("{}\0garbage", 10), JsonVerdict::kNotPlain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto json = model::decoding::JsonTuningEvents(c.in);
+    const auto yaml = model::decoding::YamlTuningEvents(c.in);
+    EXPECT_EQ(json.verdict, c.verdict);
+    if (json.verdict == JsonVerdict::kDecoded) {
+      ASSERT_TRUE(yaml.has_value()) << yaml.error().Plain();
+      EXPECT_EQ(Show(json.value), Show(*yaml));
+      EXPECT_EQ(json.value, *yaml);
+    }
+    if (json.verdict == JsonVerdict::kWrongKind) {
+      EXPECT_FALSE(yaml.has_value());
+    }
+    // The decoder as the tool uses it says what the YAML reader says.
+    const auto used = model::DecodeTuningEvents(c.in);
+    ASSERT_EQ(used.has_value(), yaml.has_value());
+    if (used) {
+      EXPECT_EQ(*used, *yaml);
+    } else {
+      EXPECT_EQ(used.error().Plain(), yaml.error().Plain());
+    }
+  }
+
+  auto stats = model::decoding::JsonStatistics(R"({"status":7,"totalRequests":-1,"uniqueUrls":null,"status":"ok"})");
+  ASSERT_EQ(stats.verdict, JsonVerdict::kDecoded);
+  EXPECT_EQ(stats.value.Status, "ok");
+  EXPECT_EQ(stats.value.TotalRequests, -1);
+  EXPECT_EQ(stats.value, *model::decoding::YamlStatistics(R"({"status":7,"totalRequests":-1,"uniqueUrls":null,"status":"ok"})"));
+  // A wrong kind in JSON is worded by the YAML reader, with its line.
+  auto wrong = model::DecodeStatistics("{\"status\":\"ok\",\n\"totalRequests\":\"12\"}");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().Plain(), "line 2: \"totalRequests\": cannot decode a scalar into an integer");
+}
+
+// Aliases let a small answer stand for an enormous one; the service never
+// sends them, so they are refused outright. Anchors alone change nothing.
+TEST(DecodePaths, YamlAliasesAreRefused) {
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+  for (char level = 'b'; level <= 'j'; ++level) {
+    bomb += std::string(1, level) + ": &" + level + " [";
+    for (int i = 0; i < 10; ++i) bomb += std::string(i ? ", *" : "*") + static_cast<char>(level - 1);
+    bomb += "]\n";
+  }
+  bomb += "tuningEvents:\n  - attackTypes: *j\n";
+  const std::string small = "tuningEvents:\n  - &e {id: a}\n  - *e\n";
+  for (const std::string& in : {bomb, small}) {
+    auto events = model::DecodeTuningEvents(in);
+    ASSERT_FALSE(events.has_value()) << in;
+    EXPECT_THAT(events.error().Plain(), ::testing::HasSubstr("the answer holds a YAML alias, which answers may not use"));
+  }
+  EXPECT_EQ(model::DecodeTuningEvents(small).error().Plain(),
+            "line 3, column 5: the answer holds a YAML alias, which answers may not use");
+  auto stats = model::DecodeStatistics("status: &s ok\nrecommendationDisplayName: *s\n");
+  ASSERT_FALSE(stats.has_value());
+
+  auto anchored = model::DecodeTuningEvents("tuningEvents:\n  - &e {id: a}\n");
+  ASSERT_TRUE(anchored.has_value()) << anchored.error().Plain();
+  EXPECT_EQ(Show(*anchored), "[a|0|||||||]");
+}

@@ -4,29 +4,39 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
+
+#include "support/records.h"
 
 namespace {
 
 // Reports show times in the machine's zone with its abbreviation; a POSIX
-// zone rule needs no time-zone files.
-void UseEasternEuropeanZone() {
-  setenv("TZ", "EET-2", 1);
-  tzset();
-}
+// zone rule needs no time-zone files. The zone the process had comes back
+// when the object ends, so later tests see the machine's zone again.
+class EasternEuropeanZone {
+ public:
+  EasternEuropeanZone() {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    ::setenv("TZ", "EET-2", 1);
+    ::tzset();
+  }
+  ~EasternEuropeanZone() {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  EasternEuropeanZone(const EasternEuropeanZone&) = delete;
+  EasternEuropeanZone& operator=(const EasternEuropeanZone&) = delete;
 
-model::TuneEvent WorkedExample() {
-  model::TuneEvent e;
-  e.ID = "f3a1";
-  e.DisplayID = 2;
-  e.AssetId = "shop-frontend";
-  e.EventTitle = "/api/login";
-  e.Decision = "benign";
-  e.EventType = "url";
-  e.Severity = "High";
-  e.Metrics = {{"urls", 4}, {"sources", 2}};
-  e.AttackTypes = {"SQL Injection", "Cross Site Scripting"};
-  return e;
-}
+ private:
+  std::optional<std::string> saved_;
+};
+
+using test_support::WorkedTuneEvent;
 
 TEST(TuneEventText, ReportAndSummary) {
   struct Case {
@@ -35,12 +45,12 @@ TEST(TuneEventText, ReportAndSummary) {
     std::string report, summary;
   };
   auto with = [](auto change) {
-    model::TuneEvent e = WorkedExample();
+    model::TuneEvent e = WorkedTuneEvent();
     change(e);
     return e;
   };
   const Case cases[] = {
-      {"worked example", WorkedExample(),
+      {"worked example", WorkedTuneEvent(),
        "Tuning Id     : 2\n"
        "Asset Id      : shop-frontend\n"
        "Url           : /api/login\n"
@@ -98,11 +108,12 @@ Attack Types  :
        with([](auto& e) {
          e.EventType = "parameterValue";
          e.EventTitle = "v";
-         e.Metrics = {{"404", 1}, {"a: b", 2}};
+         e.Metrics = {{"404", 1}, {"a: b", 2}, {"\u01c6ep \u00e9t\u00e9", 3}};
          e.AttackTypes = {"true", "-", "Injeção"};
        }),
        "Tuning Id     : 2\nAsset Id      : shop-frontend\nParameter value : v\nDecision      : benign\n"
-       "Severity      : High\nMetrics       :\n- Unique \"404\": 1\n- Unique \"A: B\": 2\nAttack Types  :\n"
+       "Severity      : High\nMetrics       :\n- Unique \"404\": 1\n- Unique \"A: B\": 2\n"
+       "- Unique \u01c5ep \u00c9t\u00e9: 3\nAttack Types  :\n"
        "- \"true\"\n- \"-\"\n- Injeção\n",
        "Parameter value v - High"},
       {"a title holding \"Attack Types\" ends the report there",
@@ -130,6 +141,19 @@ Attack Types  :
        "Tuning Id     : 2\nAsset Id      : shop-frontend\nUrl           : a\neventTitle b\nDecision      : benign\n"
        "Severity      : High\nMetrics       :\nAttack Types  :\n[]\n",
        "Url           a,eventTitle b - High"},
+      // JSON escapes the C0 controls of the report; DEL and C1 controls, and
+      // every control of the summary, are written visibly.
+      {"control bytes",
+       with([](auto& e) {
+         e.AssetId = "shop\xc2\x9b" "31m";
+         e.EventTitle = "/a\x1b]0;t\x07\nb";
+         e.Severity = "High\x7f";
+         e.Metrics.clear();
+         e.AttackTypes = {"X\x1b[31m"};
+       }),
+       "Tuning Id     : 2\nAsset Id      : shop\\u009b31m\nUrl           : /a\\u001b]0;t\\u0007\\nb\n"
+       "Decision      : benign\nSeverity      : High\\x7f\nMetrics       :\nAttack Types  :\n- \"X\\x1b[31m\"\n",
+       "Url           /a\\x1b]0;t\\x07\\nb - High\\x7f"},
       {"zero record", model::TuneEvent{},
        "Tuning Id     : 0\nAsset Id      : \n\nDecision      : \nSeverity      : \nMetrics       :\nAttack Types  :\n[]\n",
        " - "},
@@ -141,26 +165,13 @@ Attack Types  :
 }
 
 model::Statistics StatsExample() {
-  model::Statistics s;
-  s.AssetId = "shop-frontend";
-  s.Status = "Running";
+  model::Statistics s = test_support::WorkedStatistics();
   s.ElapsedTime = "never shown";
-  s.TotalRequests = 952;
-  s.CriticalRequests = 3;
-  s.HighRequests = 12;
-  s.UniqueURLs = 87;
-  s.UniqueSources = 41;
-  s.StartupTimeUnix = 1731513506;
-  s.StartupTime = std::chrono::sys_seconds(std::chrono::seconds(1731513506));
-  s.LegitRequests = 930;
-  s.MalicRequests = 15;
-  s.ReadinessDP = "Level 1";
-  s.RecommendationDP = "Continue";
   return s;
 }
 
 TEST(StatisticsText, Report) {
-  UseEasternEuropeanZone();
+  EasternEuropeanZone zone;
   struct Case {
     const char* name;
     model::Statistics stats;

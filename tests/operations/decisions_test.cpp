@@ -48,9 +48,16 @@ TEST_F(OpsTest, DecisionsAreGroupedPerAssetAndUndecidedLeftOut) {
   EXPECT_THAT(lines, Contains("INFO: tuning decisions per asset to save: map[a/b:[{e1 benign} {e4 }] "
                               "a1:[{e2 malicious} {e5 dismiss} {e6 Undecided}]]"));
   EXPECT_THAT(lines, Contains(R"(INFO: send post request, body: [{"id":"e1","decision":"benign"},{"id":"e4","decision":""}])"));
-  std::string all = "tuning decisions to save: [";
-  for (size_t i = 0; i < events.size(); ++i) all += (i ? " " : "") + events[i].String();
-  EXPECT_THAT(Log(), HasSubstr(all + "]\n"));
+  // Every event in its report form, written out here as the operator reads
+  // it; an undecided event's report has no decision line.
+  auto report = [](const std::string& asset, const std::string& decisionLine) {
+    return "Tuning Id     : 0\nAsset Id      : " + asset + "\nUrl           : /t\n" + decisionLine +
+           "Severity      : \nMetrics       :\nAttack Types  :\n[]\n";
+  };
+  EXPECT_THAT(Log(), HasSubstr("tuning decisions to save: [" + report("a/b", "Decision      : benign\n") + " " +
+                               report("a1", "Decision      : malicious\n") + " " + report("a1", "") + " " +
+                               report("a/b", "Decision      : \n") + " " + report("a1", "Decision      : dismiss\n") +
+                               " " + report("a1", "Decision      : Undecided\n") + "]\n"));
 }
 
 TEST_F(OpsTest, AllUndecidedSendsNothing) {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "harness.h"
@@ -14,6 +16,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ops_test::OpsTest;
 
+// The names in a directory.
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) out.push_back(entry.path().filename().string());
+  return out;
+}
+
 model::TuneEvent Event(std::string id, std::string asset) {
   model::TuneEvent e;
   e.ID = std::move(id);
@@ -21,12 +30,17 @@ model::TuneEvent Event(std::string id, std::string asset) {
   return e;
 }
 
-std::vector<std::vector<std::string>> Cells(const text::CsvTable& t) {
+// Every record of kept logs, read back as the view and the export read them.
+std::vector<std::vector<std::string>> Cells(const operations::SpooledLogs& logs) {
   std::vector<std::vector<std::string>> out;
-  for (size_t r = 0; r < t.Rows(); ++r) {
-    const auto row = t.Row(r);
-    out.emplace_back(row.begin(), row.end());
-  }
+  auto read = logs.ForEachBlock([&](const text::CsvTable& t) -> errors::Status {
+    for (size_t r = 0; r < t.Rows(); ++r) {
+      const auto row = t.Row(r);
+      out.emplace_back(row.begin(), row.end());
+    }
+    return {};
+  });
+  EXPECT_TRUE(read) << read.error().Plain();
   return out;
 }
 
@@ -71,10 +85,15 @@ TEST_F(OpsTest, LogsAnswersAndFailures) {
             "request /api/v2/assets/gone/logs?id=e2 return non ok response code: 404, body: no logs");
 }
 
-text::CsvTable Table(const std::vector<std::vector<std::string_view>>& rows) {
+// Logs of these records, kept as a fetch keeps them.
+operations::SpooledLogs Table(const std::vector<std::vector<std::string_view>>& rows) {
   text::CsvTable t;
   for (const auto& r : rows) t.AddRow(r);
-  return t;
+  std::string csv;
+  text::WriteCsv(t, csv);
+  auto kept = operations::SpoolLogsText(csv);
+  EXPECT_TRUE(kept) << kept.error().Plain();
+  return kept ? std::move(*kept) : operations::SpooledLogs();
 }
 
 TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
@@ -94,26 +113,52 @@ TEST_F(OpsTest, ExportWritesTheCsvReplacesEarlierExportsAndReports) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  // The file bears the ID as it is; the report shows its control bytes.
+  terminal.out.clear();
+  ASSERT_TRUE(operations::SaveTuningEventLogsTo(terminal, dir.string(), "e\x1b[31m\nx", Table({{"x"}})));
+  EXPECT_EQ(ops_test::ReadFile(dir / "viewLogs-e\x1b[31m\nx.csv"), "x\n");
+  EXPECT_EQ(terminal.out, "Logs saved to: " + dir.string() + "/viewLogs-e\\x1b[31m\\nx.csv\n\n"
+                          "===================================\n");
 }
 
 TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
+  // Names planted where the export goes: it must neither follow a link, nor
+  // write into or block on anything but a regular file.
   std::filesystem::create_symlink("/dev/full", dir / "viewLogs-full.csv");
+  std::filesystem::create_symlink(dir / "nowhere.csv", dir / "viewLogs-dangling.csv");
+  std::ofstream(dir / "victim.txt") << "keep";
+  std::filesystem::create_symlink(dir / "victim.txt", dir / "viewLogs-linked.csv");
+  ASSERT_EQ(::mkfifo((dir / "viewLogs-fifo.csv").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "viewLogs-dir.csv");
   const std::string d = dir.string();
   struct Case {
     std::string dir;
     std::string id;
     std::string message;
   };
+  auto refused = [&](const std::string& id) {
+    const std::string path = d + "/viewLogs-" + id + ".csv";
+    return Case{d, id, "failed creating file: " + path + ", err: open " + path + ": not a regular file"};
+  };
   const Case cases[] = {
       {d, "../escape", "failed creating file: " + d + "/viewLogs-../escape.csv, err: open " + d +
                            "/viewLogs-../escape.csv: invalid file name"},
-      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-" + std::string("a\0b", 3) +
-                                      ".csv, err: open " + d + "/viewLogs-" + std::string("a\0b", 3) +
-                                      ".csv: invalid file name"},
+      // The ID's control bytes are shown visibly.
+      {d, std::string("a\0b", 3), "failed creating file: " + d + "/viewLogs-a\\x00b.csv, err: open " + d +
+                                      "/viewLogs-a\\x00b.csv: invalid file name"},
+      {d, "e\x1b[31m\n/", "failed creating file: " + d + "/viewLogs-e\\x1b[31m\\n/.csv, err: open " + d +
+                              "/viewLogs-e\\x1b[31m\\n/.csv: invalid file name"},
       {d + "/missing", "x", "failed creating file: " + d + "/missing/viewLogs-x.csv, err: open " + d +
                                 "/missing/viewLogs-x.csv: no such file or directory"},
-      {d, "full", "failed writing file: " + d + "/viewLogs-full.csv, err: write " + d +
-                      "/viewLogs-full.csv: no space left on device"},
+      {d, std::string(300, 'n'), "failed creating file: " + d + "/viewLogs-" + std::string(300, 'n') +
+                                     ".csv, err: open " + d + "/viewLogs-" + std::string(300, 'n') +
+                                     ".csv: file name too long"},
+      refused("full"),
+      refused("dangling"),
+      refused("linked"),
+      refused("fifo"),
+      refused("dir"),
   };
   for (const Case& c : cases) {
     auto st = operations::SaveTuningEventLogsTo(terminal, c.dir, c.id, Table({{"a", "b"}}));
@@ -123,6 +168,40 @@ TEST_F(OpsTest, ExportFailuresAreNewErrorsAndPrintNothing) {
   }
   EXPECT_EQ(terminal.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.csv"));
+  EXPECT_EQ(ops_test::ReadFile(dir / "victim.txt"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "viewLogs-linked.csv"));
+  EXPECT_THAT(Names(dir), testing::Each(testing::Not(testing::StartsWith(".viewLogs"))));
+}
+
+TEST_F(OpsTest, AFailedExportKeepsTheEarlierOne) {
+  const auto file = dir / "viewLogs-e1.csv";
+  std::ofstream(file) << "earlier,export\n";
+  // Larger than the file size limit set below: the write fails half-way,
+  // as on a full disk.
+  std::string big = "h\n";
+  while (big.size() < 300000) big += "a row of the logs\n";
+  auto logs = operations::SpoolLogsText(big);
+  ASSERT_TRUE(logs) << logs.error().Plain();
+
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto st = operations::SaveTuningEventLogsTo(terminal, dir.string(), "e1", *logs);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().Plain(),
+            "failed writing file: " + file.string() + ", err: write " + file.string() + ": file too large");
+  EXPECT_EQ(terminal.out, "");
+  EXPECT_EQ(ops_test::ReadFile(file), "earlier,export\n");
+  EXPECT_THAT(Names(dir), testing::ElementsAre("viewLogs-e1.csv"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "harness.h"
 #include "operations/operations.h"
 
@@ -14,6 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ops_test::OpsTest;
+using ops_test::Reply;
 
 // Success or the error of an operation, without its list.
 template <typename T>
@@ -59,11 +62,11 @@ TEST_F(OpsTest, TriggersAtMostOnceEvery300Seconds) {
 TEST_F(OpsTest, WithoutAssetsTheTriggerBodyIsNullAndFetchesAreEmpty) {
   auto stats = operations::GetStatistics(state);
   ASSERT_TRUE(stats);
-  EXPECT_TRUE(stats->empty());
+  EXPECT_TRUE(stats->records.empty());
   now += 300s;
   auto events = operations::GetTuningEvents(state);
   ASSERT_TRUE(events);
-  EXPECT_TRUE(events->empty());
+  EXPECT_TRUE(events->records.empty());
   const auto reqs = service.Requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].body, "null");
@@ -110,19 +113,19 @@ TEST_F(OpsTest, StatisticsCutTheWrapperAndSkipFailingAssets) {
   EXPECT_EQ(terminal.events[1].second, RecordingOutput::kFlush);
   ASSERT_TRUE(stats) << stats.error().Plain();
 
-  ASSERT_EQ(stats->size(), 3u);
-  const auto& a1 = (*stats)[0];
+  ASSERT_EQ(stats->records.size(), 3u);
+  const auto& a1 = stats->records[0];
   EXPECT_EQ(a1.AssetId, "a1");
   EXPECT_EQ(a1.Status, "Running");
   EXPECT_EQ(a1.TotalRequests, 952);
   EXPECT_EQ(a1.UniqueURLs, 87);
   EXPECT_EQ(a1.StartupTime, std::chrono::sys_seconds(1731513506s));
-  const auto& fifteen = (*stats)[1];
+  const auto& fifteen = stats->records[1];
   EXPECT_EQ(fifteen.AssetId, "fifteen");
   EXPECT_EQ(fifteen.TotalRequests, 0);
   EXPECT_EQ(fifteen.StartupTime, std::chrono::sys_seconds{});
-  EXPECT_EQ((*stats)[2].AssetId, "a/b c");
-  EXPECT_EQ((*stats)[2].HighRequests, 3);
+  EXPECT_EQ(stats->records[2].AssetId, "a/b c");
+  EXPECT_EQ(stats->records[2].HighRequests, 3);
 
   const auto lines = LogLines();
   EXPECT_THAT(lines, Contains("INFO: Getting statistics for asset: a/b c"));
@@ -130,6 +133,17 @@ TEST_F(OpsTest, StatisticsCutTheWrapperAndSkipFailingAssets) {
                                         "request /api/v2/assets/down/statistics return non ok response code: 404")));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARNING: Error while Unmarshaling statistics answer"), 2);
   EXPECT_EQ(lines.back(), "INFO: Successfully got statistics");
+
+  // The fetch of chosen assets names the assets that failed, in order.
+  auto chosen = operations::FetchStatistics(state, {"wrong", "a1", "down"});
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->records.size(), 1u);
+  EXPECT_EQ(chosen->records[0].AssetId, "a1");
+  ASSERT_EQ(chosen->failures.size(), 2u);
+  EXPECT_EQ(chosen->failures[0].assetId, "wrong");
+  EXPECT_THAT(chosen->failures[0].error.Plain(), HasSubstr("Error while Unmarshaling statistics answer"));
+  EXPECT_EQ(chosen->failures[1].assetId, "down");
+  EXPECT_THAT(chosen->failures[1].error.Plain(), HasSubstr("response code: 404"));
 }
 
 TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
@@ -146,18 +160,18 @@ TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
 
   auto events = operations::GetTuningEvents(state);
   ASSERT_TRUE(events) << events.error().Plain();
-  ASSERT_EQ(events->size(), 3u);
-  EXPECT_EQ((*events)[0].ID, "e1");
-  EXPECT_EQ((*events)[0].DisplayID, 1);
-  EXPECT_EQ((*events)[0].AssetId, "a/b");
-  EXPECT_EQ((*events)[0].Severity, "High");
-  ASSERT_EQ((*events)[0].Metrics.size(), 1u);
-  EXPECT_EQ((*events)[0].Metrics[0].Count, 4);
-  EXPECT_EQ((*events)[1].ID, "e2");
-  EXPECT_EQ((*events)[1].DisplayID, 2);
-  EXPECT_EQ((*events)[2].ID, "e3");
-  EXPECT_EQ((*events)[2].DisplayID, 1);  // starts again for every asset
-  EXPECT_EQ((*events)[2].AssetId, "a2");
+  ASSERT_EQ(events->records.size(), 3u);
+  EXPECT_EQ(events->records[0].ID, "e1");
+  EXPECT_EQ(events->records[0].DisplayID, 1);
+  EXPECT_EQ(events->records[0].AssetId, "a/b");
+  EXPECT_EQ(events->records[0].Severity, "High");
+  ASSERT_EQ(events->records[0].Metrics.size(), 1u);
+  EXPECT_EQ(events->records[0].Metrics[0].Count, 4);
+  EXPECT_EQ(events->records[1].ID, "e2");
+  EXPECT_EQ(events->records[1].DisplayID, 2);
+  EXPECT_EQ(events->records[2].ID, "e3");
+  EXPECT_EQ(events->records[2].DisplayID, 1);  // starts again for every asset
+  EXPECT_EQ(events->records[2].AssetId, "a2");
 
   const auto lines = LogLines();
   EXPECT_THAT(lines, Contains("INFO: Getting tuning events for asset: a/b"));
@@ -167,6 +181,130 @@ TEST_F(OpsTest, TuningEventsNumberedPerAssetAndFailuresOnlyLogged) {
   EXPECT_THAT(lines, Contains("INFO: Tuning event response for asset: empty is empty"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARNING: Error while Unmarshaling tuning answer"), 1);
   EXPECT_EQ(lines.back(), "INFO: Successfully got tuning events");
+
+  // Only the asset that could not be asked or read is a failure; none and
+  // empty simply have no suggestions.
+  auto fetched = operations::FetchTuningEvents(state, state.tuningConfig.AssetsIds, "");
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->records.size(), 3u);
+  ASSERT_EQ(fetched->failures.size(), 2u);
+  EXPECT_EQ(fetched->failures[0].assetId, "gone");
+  EXPECT_EQ(fetched->failures[1].assetId, "garbage");
+}
+
+// Logs were once fetched for e%FF1 and the decision posted for e\ufffd1, a
+// different event, so the decision was lost: such an event is not offered.
+TEST_F(OpsTest, EventWithAnIdThatIsNotUtf8IsLeftOutWithAWarning) {
+  Assets({"a1"});
+  service.Answer("/api/v2/assets/a1/tuning",
+                 {200, "{\"tuningEvents\":[{\"id\":\"e\xff" "1\",\"eventType\":\"url\"},"
+                       "{\"id\":\"e2\",\"eventTitle\":\"/a\xff\"},{\"id\":\"\xc3\xa9\xe2\x80\xa8\"}]}"});
+
+  auto fetched = operations::GetTuningEvents(state);
+  ASSERT_TRUE(fetched) << fetched.error().Plain();
+  auto* events = &fetched->records;
+  ASSERT_EQ(events->size(), 2u);
+  EXPECT_EQ((*events)[0].ID, "e2");  // other fields may hold any bytes: they are only shown
+  EXPECT_EQ((*events)[0].EventTitle, "/a\xff");
+  EXPECT_EQ((*events)[0].DisplayID, 1);
+  EXPECT_EQ((*events)[1].ID, "\xc3\xa9\xe2\x80\xa8");
+  EXPECT_EQ((*events)[1].DisplayID, 2);
+  EXPECT_THAT(LogLines(), Contains("WARNING: Leaving out tuning event \"e\\xff1\" of asset: a1: its ID is not "
+                                   "valid UTF-8, so no decision could be sent for it"));
+
+  for (auto& e : *events) e.Decision = "benign";
+  service.Forget();
+  ASSERT_TRUE(operations::SetTuningDecision(state, *events));
+  const auto reqs = service.Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].body, "[{\"id\":\"e2\",\"decision\":\"benign\"},{\"id\":\"\xc3\xa9\\u2028\",\"decision\":\"benign\"}]");
+}
+
+// What a fetch over every asset came to: its error, or the assets that failed.
+struct FetchSummary {
+  errors::Status outcome;
+  std::vector<std::string> failed;
+};
+
+template <typename Record>
+FetchSummary Summarize(const errors::Result<operations::AssetsFetch<Record>>& got) {
+  FetchSummary s{Outcome(got), {}};
+  if (got) {
+    for (const auto& f : got->failures) s.failed.push_back(f.assetId);
+  }
+  return s;
+}
+
+// A fetch in which every asset failed is a failed fetch, never a fetch of no
+// data; when only some failed, the others come back with the failures named.
+TEST_F(OpsTest, EveryAssetFailingFailsTheFetch) {
+  struct Side {
+    std::function<FetchSummary(model::State&)> run;
+    std::string suffix, success;
+  };
+  const Side statistics{[](model::State& s) { return Summarize(operations::GetStatistics(s)); }, "/statistics",
+                        "INFO: Successfully got statistics"};
+  const Side tuning{[](model::State& s) { return Summarize(operations::GetTuningEvents(s)); }, "/tuning",
+                    "INFO: Successfully got tuning events"};
+  const Side decided{[](model::State& s) { return Summarize(operations::GetTuningEventsDecided(s)); },
+                     "/tuning/review", "INFO: Successfully got tuning events"};
+  struct Case {
+    const char* name;
+    const Side* side;
+    std::vector<Reply> replies;  // for the assets a1, a2 in turn
+    std::string error;           // the fetch's plain error, or "" for success
+    std::vector<std::string> failed;
+  };
+  const Case cases[] = {
+      {"statistics all down", &statistics, {{503, "down"}, {500, "oops"}},
+       "failed to get statistics, 2 of 2 assets could not be read, first asset a1: "
+       "request /api/v2/assets/a1/statistics return non ok response code: 503, body: down",
+       {}},
+      {"statistics all unreadable", &statistics, {{200, R"({"statistics":{"totalRequests":"x"}})"}, {200, "{"}},
+       "failed to get statistics, 2 of 2 assets could not be read, first asset a1: Error while Unmarshaling "
+       "statistics answer: line 1: \"totalRequests\": cannot decode a scalar into an integer",
+       {}},
+      {"statistics one down", &statistics, {{200, R"({"statistics":{"totalRequests":1}})"}, {503, "down"}}, "",
+       {"a2"}},
+      {"events all down", &tuning, {{500, "a"}, {200, R"({"tuningEvents":5})"}},
+       "failed to get tuninf events, 2 of 2 assets could not be read, first asset a1: "
+       "request /api/v2/assets/a1/tuning return non ok response code: 500, body: a",
+       {}},
+      // An asset without suggestions has not failed.
+      {"events none and down", &tuning, {{200, "Tuning events not found"}, {500, "a"}}, "", {"a2"}},
+      {"decided all down", &decided, {{503, "x"}, {503, "y"}},
+       "failed to get tuninf events, 2 of 2 assets could not be read, first asset a1: "
+       "request /api/v2/assets/a1/tuning/review return non ok response code: 503, body: x",
+       {}},
+      {"decided fine", &decided, {{200, R"({"tuningEvents":[{"id":"e1"}]})"}, {200, R"({"tuningEvents":[]})"}}, "",
+       {}},
+  };
+  Assets({"a1", "a2"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.replies.size(); ++i) {
+      service.Answer("/api/v2/assets/a" + std::to_string(i + 1) + c.side->suffix, c.replies[i]);
+    }
+    const size_t before = LogLines().size();
+    const FetchSummary got = c.side->run(state);
+    const auto lines = LogLines();
+    const std::vector<std::string> added(lines.begin() + static_cast<long>(before), lines.end());
+    // Every asset is asked whatever the others answered.
+    EXPECT_THAT(added, Contains(HasSubstr("for asset: a2")));
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.outcome) << got.outcome.error().Plain();
+      EXPECT_EQ(got.failed, c.failed);
+      EXPECT_THAT(added, Contains(c.side->success));
+    } else {
+      ASSERT_FALSE(got.outcome);
+      EXPECT_EQ(got.outcome.error().Plain(), c.error);
+      EXPECT_THAT(added, Not(Contains(c.side->success)));
+    }
+  }
+}
+
+TEST_F(OpsTest, UnreadAssetsNote) {
+  EXPECT_EQ(operations::UnreadAssetsNote(1, 3), "1 of 3 assets could not be read (see the log)");
 }
 
 TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
@@ -186,6 +324,7 @@ TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
        "failed to connect to tuning service: "},
   };
   Assets({"a1"});
+  service.Answer("/api/v2/assets/a1/statistics", {200, R"({"statistics":{}})"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     conn->connected = false;

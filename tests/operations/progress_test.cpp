@@ -36,7 +36,15 @@ TEST_F(OpsTest, FetchesOverTheAssetsShowTheirProgress) {
   RecordingAids aids;
   state.Aids = &aids;
   Assets({"a1", "a2", "a3"});
-  service.Answer("/api/v2/assets/a2/statistics", {500, "down"});  // a failing asset still counts
+  // A failing asset still counts; the others answer, or the fetch as a whole would fail.
+  service.Answer("/api/v2/assets/a2/statistics", {500, "down"});
+  for (const char* id : {"a1", "a2", "a3"}) {
+    if (std::string_view(id) != "a2") {
+      service.Answer(std::string("/api/v2/assets/") + id + "/statistics", {200, R"({"statistics":{"totalRequests":5}})"});
+    }
+    service.Answer(std::string("/api/v2/assets/") + id + "/tuning", {200, R"({"tuningEvents":[]})"});
+    service.Answer(std::string("/api/v2/assets/") + id + "/tuning/review", {200, R"({"tuningEvents":[]})"});
+  }
 
   ASSERT_TRUE(operations::GetStatistics(state));
   EXPECT_THAT(aids.calls, ElementsAre("Fetching statistics 0/3", "Fetching statistics 1/3", "Fetching statistics 2/3",
@@ -65,7 +73,7 @@ TEST_F(OpsTest, SavingCountsTheAssetsSentToAndEndsTheLineOnFailure) {
 }
 
 TEST_F(OpsTest, WhatASaveSendsLeavesUndecidedOutAndGroupsByAsset) {
-  const auto toSend = operations::DecisionsToSend(
+  const auto toSend = operations::GroupDecisions(
       {Decided("1", "b", "benign"), Decided("2", "a", "dismiss"), Decided("3", "c", "undecided"),
        Decided("4", "a", "malicious")});
   ASSERT_EQ(toSend.size(), 2u);

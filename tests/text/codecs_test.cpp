@@ -52,7 +52,7 @@ TEST(DurationText, UnitsAndShortestFraction) {
   for (const Case& c : cases) EXPECT_EQ(text::DurationText(c.d), c.want) << c.d.count();
 }
 
-TEST(Title, UpperCasesAfterSeparatorsOnly) {
+TEST(Title, TitleCasesTheFirstLetterOfEveryWord) {
   struct Case {
     std::string in, want;
   };
@@ -61,9 +61,16 @@ TEST(Title, UpperCasesAfterSeparatorsOnly) {
       {"- unique sources", "- Unique Sources"},
       {"hello-world.foo/bar\"baz", "Hello-World.Foo/Bar\"Baz"},
       {"snake_case 2xx x9y", "Snake_case 2xx X9y"},  // underscore and digits join words
-      {"\u00e9t\u00e9 \u00e9t\u00e9", "\u00e9t\u00e9 \u00e9t\u00e9"},  // non-ASCII letters join words
-      {"a\u00a0b\u3000c\u2003d", "A\u00a0B\u3000C\u2003D"},           // non-ASCII spaces separate
-      {"\xff" "a \xe2\x82" "b", "\xff" "a \xe2\x82" "b"},              // malformed bytes join words, kept
+      // Title case, not upper case: the digraphs have a form of their own.
+      {"\u01c6ungla \u01c9ubav \u01cccu", "\u01c5ungla \u01c8ubav \u01cbcu"},
+      {"\u00e9t\u00e9 \u00e9t\u00e9", "\u00c9t\u00e9 \u00c9t\u00e9"},  // non-ASCII letters join words
+      {"\u03c9mega \u0444\u0430 \u0561b", "\u03a9mega \u0424\u0430 \u0531b"},
+      {"\u0131i \u017fs", "Ii Ss"},  // a title case of fewer bytes
+      {"\u00df \u0149 \u00e6", "\u00df \u0149 \u00c6"},  // no one-letter title case: kept
+      {"a\u00a0b\u3000c\u2003d\u0085e\u2028f", "A\u00a0B\u3000C\u2003D\u0085E\u2028F"},  // non-ASCII spaces separate
+      {"\u00e9-\u00e9\u00ab\u00e9 x\u0301\u00e9 \u20ac\u00e9", "\u00c9-\u00c9\u00ab\u00e9 X\u0301\u00e9 \u20ac\u00e9"},  // symbols, marks join
+      {"1\u00e9 _\u00e9", "1\u00e9 _\u00e9"},
+      {"\xff" "a \xe2\x82" "b \xc3", "\xff" "a \xe2\x82" "b \xc3"},  // malformed bytes join words, kept
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(text::Title(c.in), c.want) << c.in;

@@ -114,6 +114,14 @@ TEST(Csv, WrittenRecordsReadBackUnchanged) {
   EXPECT_EQ(ToRows(back), rows);
   EXPECT_EQ(back, FromRows(rows));
   EXPECT_EQ(back.Row(1), (std::vector<std::string_view>{"2026-12-01T00:00:00Z", "' OR 1=1 --", " padded"}));
+
+  // Written in row ranges, the pieces joined are the same text.
+  std::string pieces;
+  const auto table = FromRows(rows);
+  text::WriteCsvRows(table, 0, 1, pieces);
+  text::WriteCsvRows(table, 1, 3, pieces);
+  text::WriteCsvRows(table, 3, 99, pieces);
+  EXPECT_EQ(pieces, out);
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST(RunCLI, FailedStartIsReportedAfterTheExitLine) {
     EXPECT_TRUE(out.ends_with("Exiting tool\n")) << out;
     EXPECT_TRUE(script->prompts.empty());
     EXPECT_EQ(script->tearDowns, 1);
-    EXPECT_NE(log.text().find("INFO: "), std::string::npos);
-    EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+    EXPECT_NE(log.Text().find("INFO: "), std::string::npos);
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
     size_t probes = 0;
     for (const auto& cmd : script->commands) {
       if (cmd.starts_with("helm") || cmd.starts_with("docker ps") || cmd.starts_with("veskctl")) ++probes;

@@ -1,7 +1,9 @@
 // Which environment the probes find, and what start-up wires for each.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ const std::string kVeskctl = "veskctl -s | grep Running";
 
 struct DetectCase {
   std::string name;
-  model::ShellResult helm, docker, veskctl;
+  ports::ShellResult helm, docker, veskctl;
   std::string env;
   std::vector<std::string> commands;
 };
@@ -66,7 +68,7 @@ TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
   tool::App app(std::move(io));
   tool_test::LogCapture log;
   EXPECT_TRUE(app.detectEnv().Empty());
-  auto text = log.text();
+  auto text = log.Text();
   EXPECT_NE(text.find("WARNING: "), std::string::npos);
   EXPECT_NE(text.find(" init.cpp:"), std::string::npos);
   EXPECT_NE(text.find(": Cannot get agent pod name from helm list, err: sh: 1: helm: not found\n"), std::string::npos)
@@ -84,8 +86,8 @@ TEST(DetectEnv, SuccessIsLogged) {
   tool::App app(std::move(io));
   tool_test::LogCapture log;
   EXPECT_TRUE(app.isEmbeddedEnv());
-  EXPECT_NE(log.text().find("INFO: "), std::string::npos);
-  EXPECT_NE(log.text().find(": Agent is running on embedded environment\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.Text().find("INFO: "), std::string::npos);
+  EXPECT_NE(log.Text().find(": Agent is running on embedded environment\n"), std::string::npos) << log.Text();
 }
 
 // As in RunCLI, the Config outlives the State and the App that refer to it.
@@ -106,68 +108,80 @@ std::unique_ptr<Wired> wired(model::Config config) {
   return w;
 }
 
-TEST(Init, EmbeddedCopiesTheHostAndLoadsTheAssets) {
-  model::Config config;
-  config.Env = model::kEmbedded;
-  config.embedded.Host = "10.1.1.1:8080";
-  auto w = wired(config);
-  w->script->on(tool_test::kPolicyCat, ok(tool_test::kPolicy));
+// Start-up for each environment: the assets are loaded, the getter and the
+// connection fit the environment, and the main menu is set; then what is
+// particular to each.
+TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
+  struct Case {
+    std::string name;
+    model::Config config;
+    std::vector<std::pair<std::string, ports::ShellResult>> rules;
+    std::string getter;  // "docker", "k8s", or "" for the host's policy reader
+    std::function<void(Wired&)> then;
+  };
+  model::Config embedded;
+  embedded.Env = model::kEmbedded;
+  embedded.embedded.Host = "10.1.1.1:8080";
+  model::Config docker;
+  docker.Env = model::kDocker;
+  docker.docker = {"172.17.0.3", "agent-box"};
+  model::Config k8s;
+  k8s.Env = model::kK8s;
 
-  ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
-  EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
-  EXPECT_EQ(w->script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
-  auto* conn = dynamic_cast<tuning::Adapter*>(w->state.TuningCon.get());
-  ASSERT_NE(conn, nullptr);
-  EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
-  w->config.embedded.Host = "elsewhere";
-  EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
-  EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()), nullptr);
-  EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()), nullptr);
-  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
-}
+  const Case cases[] = {
+      {"embedded copies the host", embedded, {{tool_test::kPolicyCat, ok(tool_test::kPolicy)}}, "",
+       [](Wired& w) {
+         EXPECT_EQ(w.script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
+         auto* conn = dynamic_cast<tuning::Adapter*>(w.state.TuningCon.get());
+         ASSERT_NE(conn, nullptr);
+         EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
+         w.config.embedded.Host = "elsewhere";
+         EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
+       }},
+      {"docker copies the tuning address and uses the given agent", docker,
+       {{"docker exec", ok(tool_test::kPolicy)}}, "docker",
+       [](Wired& w) {
+         auto* conn = dynamic_cast<tuning::DockerAdapter*>(w.state.TuningCon.get());
+         ASSERT_NE(conn, nullptr);
+         EXPECT_EQ(conn->Host(), "172.17.0.3");
+         w.config.docker.TuningIP = "elsewhere";
+         EXPECT_EQ(conn->Host(), "172.17.0.3");
+         ASSERT_EQ(w.script->commands.size(), 1u);  // no probe, no container search
+         EXPECT_NE(w.script->commands[0].find("agent-box"), std::string::npos);
+       }},
+      {"kubernetes connection sees what the getter found", k8s,
+       {{"--all-namespaces", ok("agent-pod")},
+        {"grep tuning", ok("tuning-pod\n")},
+        {"kubectl get pods -A | grep", ok("ns1")},
+        {"-- cat /etc/qv/conf/rules/rules.policy", ok(tool_test::kPolicy)}},
+       "k8s",
+       [](Wired& w) {
+         EXPECT_EQ(w.config.k8s.AgentPodName, "agent-pod");
+         EXPECT_EQ(w.config.k8s.Namespace, "ns1");
+         auto* conn = dynamic_cast<tuning::K8SAdapter*>(w.state.TuningCon.get());
+         ASSERT_NE(conn, nullptr);
+         // The connection looks for the tuning pod in the agent's namespace
+         // and writes what it finds into the same configuration.
+         auto pod = conn->getPodNameTuning();
+         ASSERT_TRUE(pod.has_value()) << pod.error().Plain();
+         EXPECT_EQ(*pod, "tuning-pod");
+         EXPECT_NE(w.script->commands.back().find("-n"), std::string::npos) << w.script->commands.back();
+         EXPECT_NE(w.script->commands.back().find("ns1"), std::string::npos) << w.script->commands.back();
+         EXPECT_EQ(w.config.k8s.TuningPodName, "tuning-pod");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = wired(c.config);
+    for (const auto& [part, result] : c.rules) w->script->on(part, result);
 
-TEST(Init, DockerCopiesTheTuningAddressAndUsesTheGivenAgent) {
-  model::Config config;
-  config.Env = model::kDocker;
-  config.docker = {"172.17.0.3", "agent-box"};
-  auto w = wired(config);
-  w->script->on("docker exec", ok(tool_test::kPolicy));
-
-  ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
-  EXPECT_EQ(w->state.tuningConfig.AssetsIds.size(), 2u);
-  auto* conn = dynamic_cast<tuning::DockerAdapter*>(w->state.TuningCon.get());
-  ASSERT_NE(conn, nullptr);
-  EXPECT_EQ(conn->Host(), "172.17.0.3");
-  w->config.docker.TuningIP = "elsewhere";
-  EXPECT_EQ(conn->Host(), "172.17.0.3");
-  EXPECT_NE(dynamic_cast<agent::DockerAdapter*>(w->app->getter()), nullptr);
-  ASSERT_EQ(w->script->commands.size(), 1u);  // no probe, no container search
-  EXPECT_NE(w->script->commands[0].find("agent-box"), std::string::npos);
-}
-
-TEST(Init, KubernetesConnectionSeesWhatTheGetterFound) {
-  model::Config config;
-  config.Env = model::kK8s;
-  auto w = wired(config);
-  w->script->on("--all-namespaces", ok("agent-pod"));
-  w->script->on("grep tuning", ok("tuning-pod\n"));
-  w->script->on("kubectl get pods -A | grep", ok("ns1"));
-  w->script->on("-- cat /etc/qv/conf/rules/rules.policy", ok(tool_test::kPolicy));
-
-  ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
-  EXPECT_EQ(w->config.k8s.AgentPodName, "agent-pod");
-  EXPECT_EQ(w->config.k8s.Namespace, "ns1");
-  EXPECT_NE(dynamic_cast<agent::K8SAdapter*>(w->app->getter()), nullptr);
-  auto* conn = dynamic_cast<tuning::K8SAdapter*>(w->state.TuningCon.get());
-  ASSERT_NE(conn, nullptr);
-  // The connection looks for the tuning pod in the agent's namespace and
-  // writes what it finds into the same configuration.
-  auto pod = conn->getPodNameTuning();
-  ASSERT_TRUE(pod.has_value()) << pod.error().Plain();
-  EXPECT_EQ(*pod, "tuning-pod");
-  EXPECT_NE(w->script->commands.back().find("-n"), std::string::npos) << w->script->commands.back();
-  EXPECT_NE(w->script->commands.back().find("ns1"), std::string::npos) << w->script->commands.back();
-  EXPECT_EQ(w->config.k8s.TuningPodName, "tuning-pod");
+    ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
+    EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
+    EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()) != nullptr, c.getter == "docker");
+    EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()) != nullptr, c.getter == "k8s");
+    EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
+    c.then(*w);
+  }
 }
 
 TEST(Init, GetterFailureLeavesTheAssetsEmpty) {

@@ -10,28 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.h"
 #include "support/recording_output.h"
 #include <unistd.h>
-
 #include "logs/log.h"
 #include "tool/user_io.h"
 
 namespace tool_test {
 
-inline model::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-inline model::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
+inline ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
+inline ports::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
   return {errors::Error::Foreign(std::move(status)), "", std::move(errOut)};
 }
 
 class ScriptedIO : public tool::UserIO {
  public:
   std::deque<std::string> answers;
-  std::vector<std::pair<std::string, model::ShellResult>> rules;  // (part of the command, result)
+  std::vector<std::pair<std::string, ports::ShellResult>> rules;  // (part of the command, result)
   std::vector<std::string> prompts;
   std::vector<std::string> commands;
   int tearDowns = 0;
 
-  void on(std::string part, model::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
+  void on(std::string part, ports::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
 
   std::string GetUserInput(std::string_view prompt) override {
     prompts.emplace_back(prompt);
@@ -43,14 +43,14 @@ class ScriptedIO : public tool::UserIO {
     answers.pop_front();
     return answer;
   }
-  model::ShellResult ShellCmd(std::string_view command) override {
+  ports::ShellResult ShellCmd(std::string_view command) override {
     commands.emplace_back(command);
     for (const auto& [part, result] : rules) {
       if (command.find(part) != std::string_view::npos) return result;
     }
     return failed("sh: 1: not scripted", "exit status 127");
   }
-  model::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::ShellResult ShellCmdBackground(std::string_view command) override {
     commands.emplace_back(command);
     return {};
   }
@@ -60,31 +60,7 @@ class ScriptedIO : public tool::UserIO {
   RecordingOutput output;  // what the run wrote to the terminal
 };
 
-// The log lines written while an instance lives.
-class LogCapture {
- public:
-  LogCapture() {
-    file_ = std::tmpfile();
-    logs::detail::useDescriptor(fileno(file_));
-  }
-  ~LogCapture() {
-    logs::detail::useDescriptor(-1);
-    std::fclose(file_);
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::string text() const {
-    std::string out;
-    char buf[4096];
-    ::lseek(fileno(file_), 0, SEEK_SET);
-    for (ssize_t n; (n = ::read(fileno(file_), buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
+using test_support::LogCapture;
 
 inline const std::string kPolicy =
     R"({"rulebase":{"rulesConfig":[{"assetId":"asset-1/","priority":1},{"assetId":"asset-2"}]}})";

@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 #include "fakes.h"
+#include "support/http_service.h"
 
 namespace {
 
@@ -27,65 +26,17 @@ std::string Header(const httplib::Headers& headers, const std::string& name) {
   return it == headers.end() ? "" : it->second;
 }
 
-struct SeenRequest {
-  std::string method;
-  std::string path;  // as sent, before any decoding
-  std::string body;
-  httplib::Headers headers;
-};
-
-// A stand-in tuning service on 127.0.0.1 that records what reaches it and
-// answers from a per-path table (status 200 with "ok" by default).
+// Every test here talks to a stand-in service that answers "ok" by default.
 class TuningService : public ::testing::Test {
  protected:
-  struct Reply {
-    int status = 200;
-    std::string body = "ok";
-    std::string location;
-  };
+  using Reply = test_support::Reply;
 
-  void SetUp() override {
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mu_);
-      seen_.push_back({req.method, req.target, req.body, req.headers});
-      Reply a;
-      if (auto it = answers_.find(req.path); it != answers_.end()) a = it->second;
-      res.status = a.status;
-      if (!a.location.empty()) res.set_header("Location", a.location);
-      res.set_content(a.body, "text/plain");
-    };
-    // Connections are kept open for reuse; a short idle time keeps the
-    // server's shutdown quick.
-    server_.set_keep_alive_timeout(1);
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void TearDown() override {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Host() const { return service_.Host(); }
   std::string Url(const std::string& path) const { return "http://" + Host() + path; }
-  void Route(const std::string& path, Reply a) {
-    std::lock_guard lock(mu_);
-    answers_[path] = std::move(a);
-  }
-  std::vector<SeenRequest> Seen() {
-    std::lock_guard lock(mu_);
-    return seen_;
-  }
+  void Route(const std::string& path, Reply a) { service_.Answer(path, std::move(a)); }
+  std::vector<test_support::SeenRequest> Seen() { return service_.Requests(); }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mu_;
-  std::vector<SeenRequest> seen_;
-  std::map<std::string, Reply> answers_;
+  test_support::StandInService service_{Reply{200, "ok", ""}};
 };
 
 TEST_F(TuningService, FramesMethodPathAndTenantHeader) {
@@ -114,7 +65,7 @@ TEST_F(TuningService, FramesMethodPathAndTenantHeader) {
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(cases[i].uri);
     EXPECT_EQ(seen[i].method, cases[i].method);
-    EXPECT_EQ(seen[i].path, cases[i].path);
+    EXPECT_EQ(seen[i].target, cases[i].path);
     EXPECT_EQ(seen[i].body, cases[i].body);
     EXPECT_EQ(seen[i].headers.count("X-Tenant-Id"), 1u);
     EXPECT_EQ(Header(seen[i].headers, "X-Tenant-Id"), "local");
@@ -157,6 +108,15 @@ TEST_F(TuningService, OnlyStatus200Succeeds) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Plain(),
             "request " + Url("/api/v2/missing") + " return non ok response code: 404, body: no such asset");
+
+  // The body reaches the operator's terminal and the log: its control bytes
+  // are written visibly, so it can neither drive the terminal nor add lines.
+  Route("/api/v2/hostile", {500, "\x1b]0;owned\x07\x1b[31mred\nERROR: forged\xc2\x9b", ""});
+  auto hostile = adapter->SendRequest("hostile", "");
+  ASSERT_FALSE(hostile);
+  EXPECT_EQ(hostile.error().Plain(), "request " + Url("/api/v2/hostile") +
+                                         " return non ok response code: 500, body: "
+                                         "\\x1b]0;owned\\x07\\x1b[31mred\\nERROR: forged\\u009b");
 }
 
 // A streamed answer reaches the sink whole and only when it succeeded; a
@@ -210,10 +170,10 @@ TEST_F(TuningService, FollowsRedirectsLikeAStockClient) {
   auto seen = Seen();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[1].method, "GET");
-  EXPECT_EQ(seen[1].path, "/api/v2/here");
+  EXPECT_EQ(seen[1].target, "/api/v2/here");
   EXPECT_EQ(seen[1].body, "");
   EXPECT_EQ(seen[3].method, "POST");
-  EXPECT_EQ(seen[3].path, "/api/v2/here");
+  EXPECT_EQ(seen[3].target, "/api/v2/here");
   EXPECT_EQ(seen[3].body, "payload");
 }
 

@@ -19,10 +19,10 @@ constexpr const char* kInspect =
 
 // A docker host whose container search and inspect answer as scripted.
 struct DockerHost {
-  model::ShellResult ps;
-  model::ShellResult inspect;
+  ports::ShellResult ps;
+  ports::ShellResult inspect;
   FakeIO io;
-  DockerHost(model::ShellResult p, model::ShellResult i) : ps(std::move(p)), inspect(std::move(i)) {
+  DockerHost(ports::ShellResult p, ports::ShellResult i) : ps(std::move(p)), inspect(std::move(i)) {
     io.onShell = [this](const std::string& command) { return command == kPs ? ps : inspect; };
   }
 };
@@ -81,8 +81,8 @@ TEST(DetectTuningContainerIP, TakesTheFirstAddressAfterTrimming) {
 TEST(DetectTuningContainerIP, ReportsEachFailingStep) {
   struct Case {
     const char* name;
-    model::ShellResult ps;
-    model::ShellResult inspect;
+    ports::ShellResult ps;
+    ports::ShellResult inspect;
     std::string error;
   };
   const Case cases[] = {

@@ -24,7 +24,7 @@ std::string Probe(int64_t port) { return "sudo lsof -i:" + std::to_string(port) 
 
 // What "sudo lsof -i:N -V" answers in each situation. A free port makes lsof
 // fail, so the free answer carries an error too.
-model::ShellResult ProbeAnswer(Port state, int64_t port) {
+ports::ShellResult ProbeAnswer(Port state, int64_t port) {
   std::string p = std::to_string(port);
   switch (state) {
     case Port::Free:
@@ -45,7 +45,7 @@ model::ShellResult ProbeAnswer(Port state, int64_t port) {
 class Cluster : public ::testing::Test {
  protected:
   void SetUp() override {
-    io.onShell = [this](const std::string& command) -> model::ShellResult {
+    io.onShell = [this](const std::string& command) -> ports::ShellResult {
       if (command.starts_with("sudo lsof -i:")) {
         int64_t port = std::stoll(command.substr(std::string("sudo lsof -i:").size()));
         auto it = ports.find(port);
@@ -79,8 +79,8 @@ class Cluster : public ::testing::Test {
   RecordingOutput out;
   tuning::K8SAdapter adapter{config, io, out};
   std::map<int64_t, Port> ports;
-  std::map<std::string, model::ShellResult> script;
-  model::ShellResult backgroundResult = Ok("");
+  std::map<std::string, ports::ShellResult> script;
+  ports::ShellResult backgroundResult = Ok("");
   bool forwardingComesUp = true;
   std::vector<std::chrono::milliseconds> pauses;
   LogCapture log;
@@ -240,7 +240,7 @@ TEST_F(Cluster, ValidationSucceedsOnceKubectlListensOnThePort) {
 TEST_F(Cluster, ValidationGivesUpAfterFiftyChecks) {
   struct Case {
     const char* name;
-    model::ShellResult probe;
+    ports::ShellResult probe;
     std::string line;
     std::string error;  // empty: any error of our own
   };

@@ -1,5 +1,7 @@
 // What running one command line yields: the error (none on status 0), the
-// captured standard output and the captured standard error.
+// captured standard output and the captured standard error. The shell runner
+// (io) makes it; the rooms that declare their own narrow view of the shell
+// (tuning, agent, validation, tool) pass it on.
 #pragma once
 
 #include <optional>
@@ -7,7 +9,7 @@
 
 #include "errors/error.h"
 
-namespace model {
+namespace ports {
 
 struct ShellResult {
   std::optional<errors::Error> err;
@@ -15,4 +17,4 @@ struct ShellResult {
   std::string errOut;
 };
 
-}  // namespace model
+}  // namespace ports

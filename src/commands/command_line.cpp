@@ -1,0 +1,204 @@
+#include "commands/command_line.h"
+
+#include <fmt/format.h>
+
+#include "text/flags.h"
+
+namespace commands {
+namespace {
+
+using text::flags::Kind;
+
+struct OptionDef {
+  std::string_view name;
+  Kind kind;
+  std::string_view argument;  // shown after the name in the help
+  std::string_view description;
+};
+
+constexpr OptionDef kFormat{"o", Kind::text, "{text|json}", "output format: text (the default) or json"};
+constexpr OptionDef kLogsFormat{"o", Kind::text, "{text|json|csv}",
+                                "output format: text (the default, the logs view), json (one array of row\n"
+                                "  \tobjects) or csv (as the export writes it)"};
+constexpr OptionDef kHelp{"help", Kind::boolean, "", "show this help"};
+constexpr OptionDef kAsset{"asset", Kind::text, "<asset>", "one more asset to report"};
+
+struct CommandDef {
+  std::string_view word;
+  std::string_view synopsis;  // after the command word
+  std::string_view summary;   // one line for the overview
+  std::string_view description;
+  std::vector<OptionDef> options;
+};
+
+const std::vector<CommandDef>& Commands() {
+  static const std::vector<CommandDef> defs = {
+      {"stats", "[ASSET ...]", "the learning statistics of the given assets (default: every asset)",
+       "The learning statistics of the given assets, in the order given; default: every\n"
+       "asset in the agent's policy.",
+       {kAsset, kFormat, kHelp}},
+      {"events", "[ASSET ...] [-decided]", "the open tuning suggestions of the given assets, or the decided ones",
+       "The open tuning suggestions of the given assets (default: every asset), or with\n"
+       "-decided the decided ones: asset, ID, type, title, severity, decision, metrics\n"
+       "and attack types of each.",
+       {kAsset, {"decided", Kind::boolean, "", "the decided suggestions instead of the open ones"}, kFormat, kHelp}},
+      {"logs", "EVENT_ID [-asset ASSET] [-out FILE]", "the request logs of one tuning suggestion",
+       "The request logs of one tuning suggestion. Its asset is found by fetching the\n"
+       "suggestions, open and then decided, unless -asset names it.",
+       {{"asset", Kind::text, "<asset>", "the asset of the suggestion"},
+        {"out", Kind::text, "<file>", "write to this file, as the export writes its file, instead of\n"
+                                      "  \tstandard output"},
+        kLogsFormat,
+        kHelp}},
+      {"decide", "[-f FILE|-] [EVENT_ID=DECISION ...]", "set decisions and send them",
+       "Sets decisions and sends them, one request per asset. A decision is undecided,\n"
+       "benign, malicious or dismiss, in any letter case. The file holds one\n"
+       "EVENT_ID,DECISION per line; empty lines and lines starting with # are skipped.\n"
+       "Every ID is checked against the open suggestions first: when a line is wrong,\n"
+       "nothing is sent, each wrong line is named and the status is 2.",
+       {{"f", Kind::text, "<file>|-", "read decisions from this file, or from standard input with -"}, kFormat, kHelp}},
+      {"help", "[COMMAND]", "show this help, or the help of one command", "", {}},
+  };
+  return defs;
+}
+
+const CommandDef* Find(std::string_view word) {
+  for (const CommandDef& d : Commands()) {
+    if (d.word == word) return &d;
+  }
+  return nullptr;
+}
+
+constexpr std::string_view kUsagePrefix = "Usage: ./tarn-gate-tuning-tool [optional parameters] ";
+
+std::string CommandHelp(const CommandDef& def) {
+  std::string out = fmt::format("\n{}{} {}\n", kUsagePrefix, def.word, def.synopsis);
+  if (!def.description.empty()) out += fmt::format("\n{}\n", def.description);
+  if (!def.options.empty()) out += "\nOptions:\n";
+  for (const OptionDef& o : def.options) {
+    out += fmt::format("  -{}{}{}\n  \t{}\n", o.name, o.argument.empty() ? "" : " ", o.argument, o.description);
+  }
+  out += "\n";
+  return out;
+}
+
+std::string Overview() {
+  std::string out = fmt::format("\n{}COMMAND [command options]\n\n", kUsagePrefix);
+  out +=
+      "A command runs without menus or prompts: its report goes to standard output,\n"
+      "diagnostics to standard error and the log file.\n\nCommands:\n";
+  for (const CommandDef& d : Commands()) out += fmt::format("  {} {}\n  \t{}\n", d.word, d.synopsis, d.summary);
+  out +=
+      "\nOptions of every command but help:\n"
+      "  -o {text|json|csv}\n"
+      "  \toutput format: text (the default) is the report the menus print, json one\n"
+      "  \tJSON document; csv is for logs only\n"
+      "  -help\n"
+      "  \tshow the help of the command\n"
+      "\nExit status: 0 when everything asked for succeeded; 1 when a request failed\n"
+      "(each failure is named on standard error); 2 for a usage error.\n"
+      "The optional parameters are those of -help; without a command the menus run.\n\n";
+  return out;
+}
+
+ParsedCommand UsageError(const CommandDef& def, std::string line) {
+  ParsedCommand p;
+  p.status = 2;
+  p.err = line + "\n" + CommandHelp(def);
+  return p;
+}
+
+ParsedCommand Help(std::string text) {
+  ParsedCommand p;
+  p.status = 0;
+  p.out = std::move(text);
+  return p;
+}
+
+}  // namespace
+
+bool IsCommandWord(std::string_view word) { return Find(word) != nullptr; }
+
+std::string HelpText(std::string_view command) {
+  const CommandDef* def = command.empty() ? nullptr : Find(command);
+  return def != nullptr && def->word != "help" ? CommandHelp(*def) : Overview();
+}
+
+ParsedCommand ParseCommandLine(std::span<const std::string> args) {
+  const CommandDef* def = args.empty() ? nullptr : Find(args[0]);
+  if (def == nullptr) return UsageError(*Find("help"), "unknown command: " + (args.empty() ? "" : args[0]));
+
+  std::vector<text::flags::Option> table;
+  for (const OptionDef& o : def->options) table.push_back({o.name, o.kind});
+
+  CommandLine line;
+  line.command = def->word;
+  std::string format = "text";
+  bool help = false;
+  bool outGiven = false;
+  bool fileGiven = false;
+  // Options and words may alternate: reading stops at each word, which is
+  // kept, and goes on after it, until "--" makes the rest words.
+  for (size_t i = 1; i < args.size();) {
+    const auto rest = args.subspan(i);
+    const text::flags::Reading r = text::flags::Read(rest, table);
+    if (r.ending == text::flags::Ending::malformed) return UsageError(*def, r.message);
+    if (r.ending == text::flags::Ending::help) return Help(HelpText(def->word));
+    for (const text::flags::Setting& s : r.settings) {
+      const std::string_view name = def->options[s.option].name;
+      if (name == "o") format = s.text;
+      if (name == "asset") line.asset = s.text;
+      if (name == "decided") line.decided = s.truth;
+      if (name == "out") {
+        line.out = s.text;
+        outGiven = true;
+      }
+      if (name == "f") {
+        line.file = s.text;
+        fileGiven = true;
+      }
+      if (name == "help") help = s.truth;
+    }
+    i += r.next;
+    if (r.doubleDash) {
+      line.words.insert(line.words.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    if (i < args.size()) line.words.push_back(args[i++]);
+  }
+  if (help) return Help(HelpText(def->word));
+
+  if (def->word == "help") {
+    if (line.words.size() > 1) return UsageError(*def, "help takes one command at most");
+    if (line.words.size() == 1 && !IsCommandWord(line.words[0])) {
+      return UsageError(*def, "unknown command: " + line.words[0]);
+    }
+    return Help(HelpText(line.words.empty() ? "" : line.words[0]));
+  }
+
+  if (format == "text") {
+    line.format = Format::text;
+  } else if (format == "json") {
+    line.format = Format::json;
+  } else if (format == "csv" && def->word == "logs") {
+    line.format = Format::csv;
+  } else {
+    return UsageError(*def, fmt::format("invalid value {} for flag -o: {}", text::flags::Quote(format),
+                                        def->word == "logs" ? "text, json or csv" : "text or json"));
+  }
+
+  if (def->word == "logs") {
+    if (line.words.size() != 1) return UsageError(*def, "logs takes one EVENT_ID");
+    if (line.words[0].empty()) return UsageError(*def, "the EVENT_ID is empty");
+  }
+  if (outGiven && line.out.empty()) return UsageError(*def, "flag -out needs a file name");
+  if (fileGiven && line.file.empty()) return UsageError(*def, "flag -f needs a file name, or - for standard input");
+  if (def->word == "decide" && line.words.empty() && line.file.empty()) {
+    return UsageError(*def, "decide needs -f FILE, -f - or EVENT_ID=DECISION arguments");
+  }
+  ParsedCommand p;
+  p.line = std::move(line);
+  return p;
+}
+
+}  // namespace commands

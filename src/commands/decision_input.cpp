@@ -1,0 +1,88 @@
+#include "commands/decision_input.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
+#include "commands/reports.h"
+#include "model/reports.h"
+
+namespace commands {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const size_t b = s.find_first_not_of(kBlanks);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(kBlanks) + 1 - b);
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+void Take(std::string where, std::string_view text, char separator, DecisionInput& input) {
+  const std::string shown = Shown(text);
+  const size_t cut = text.rfind(separator);
+  if (cut == std::string_view::npos) {
+    input.bad.push_back(fmt::format("{}: expected EVENT_ID{}DECISION: {}", where, separator, shown));
+    return;
+  }
+  const std::string_view id = Trim(text.substr(0, cut));
+  const std::string decision = Lower(Trim(text.substr(cut + 1)));
+  if (id.empty()) {
+    input.bad.push_back(fmt::format("{}: the EVENT_ID is empty: {}", where, shown));
+    return;
+  }
+  if (std::ranges::find(model::tuningDecisions, decision) == model::tuningDecisions.end()) {
+    input.bad.push_back(fmt::format("{}: unknown decision \"{}\" (undecided, benign, malicious or dismiss): {}", where,
+                                    Shown(decision), shown));
+    return;
+  }
+  input.lines.push_back({std::move(where), std::string(text), std::string(id), decision});
+}
+
+}  // namespace
+
+void ParseDecisionFile(std::string_view name, std::string_view content, DecisionInput& input) {
+  size_t number = 0;
+  while (!content.empty()) {
+    ++number;
+    const size_t end = content.find('\n');
+    const std::string_view line = Trim(content.substr(0, end));
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    Take(fmt::format("{}:{}", Shown(name), number), line, ',', input);
+  }
+}
+
+void ParseDecisionArgs(std::span<const std::string> args, DecisionInput& input) {
+  for (size_t i = 0; i < args.size(); ++i) Take(fmt::format("argument {}", i + 1), args[i], '=', input);
+}
+
+void RejectConflicts(DecisionInput& input) {
+  std::map<std::string, const DecisionLine*> first;
+  std::vector<DecisionLine> kept;
+  std::vector<std::string> conflicts;
+  for (const DecisionLine& line : input.lines) {
+    auto [at, added] = first.emplace(line.id, &line);
+    if (added) continue;
+    if (at->second->decision != line.decision) {
+      conflicts.push_back(fmt::format("{}: \"{}\" was given \"{}\" at {} already: {}", line.where, Shown(line.id),
+                                      at->second->decision, at->second->where, Shown(line.text)));
+    }
+  }
+  std::map<std::string, bool> seen;
+  for (const DecisionLine& line : input.lines) {
+    if (seen.emplace(line.id, true).second) kept.push_back(line);
+  }
+  input.lines = std::move(kept);
+  input.bad.insert(input.bad.end(), conflicts.begin(), conflicts.end());
+}
+
+}  // namespace commands

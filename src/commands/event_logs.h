@@ -1,0 +1,37 @@
+// The request logs of one tuning event as the logs command holds them:
+// fetched once into a temporary file, then written out in one of the
+// command's forms, in pieces, so that a large table is never held in memory.
+// This is the one place that knows how the logs are held.
+#pragma once
+
+#include <cstddef>
+
+#include "commands/output.h"
+#include "errors/error.h"
+#include "model/state.h"
+#include "model/tuning.h"
+#include "operations/spooled_logs.h"
+
+namespace commands {
+
+class EventLogs {
+ public:
+  // Fetches the logs of the event (its ID and AssetId are used); the
+  // connection must be up.
+  static errors::Result<EventLogs> Fetch(model::State& state, const model::TuneEvent& event);
+
+  // Rows of the table, the header row counted.
+  size_t Rows() const { return logs_.Rows(); }
+  // The logs view: one indented JSON object per logged request.
+  errors::Status WriteView(Output& out) const;
+  // The same objects as one JSON array.
+  errors::Status WriteJsonArray(Output& out) const;
+  // The CSV text the export writes.
+  errors::Status WriteCsv(Output& out) const;
+
+ private:
+  explicit EventLogs(operations::SpooledLogs logs) : logs_(std::move(logs)) {}
+  operations::SpooledLogs logs_;
+};
+
+}  // namespace commands

@@ -1,0 +1,123 @@
+#include "commands/reports.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include "model/reports.h"
+#include "text/json.h"
+
+namespace commands {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& doc) {
+  // Bytes that are not UTF-8 (from the service) are replaced, never a
+  // reason to fail.
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string StatisticsJson(const std::vector<model::Statistics>& records) {
+  Json doc = Json::array();
+  for (const model::Statistics& s : records) {
+    const auto startup = model::LocalRfc3339(s.StartupTime);
+    doc.push_back({{"assetId", s.AssetId},
+                   {"learningStatus", model::ShownLearningStatus(s.Status)},
+                   {"status", s.Status},
+                   {"totalRequests", s.TotalRequests},
+                   {"criticalRequests", s.CriticalRequests},
+                   {"highRequests", s.HighRequests},
+                   {"uniqueUrls", s.UniqueURLs},
+                   {"uniqueSources", s.UniqueSources},
+                   {"learningStartup", startup ? Json(*startup) : Json(nullptr)},
+                   {"startupTime", s.StartupTimeUnix},
+                   {"legitimateRequests", s.LegitRequests},
+                   {"maliciousRequests", s.MalicRequests},
+                   {"learningLevel", s.ReadinessDP},
+                   {"recommendation", s.RecommendationDP}});
+  }
+  return Dump(doc);
+}
+
+std::string EventsJson(const std::vector<model::TuneEvent>& events) {
+  Json doc = Json::array();
+  for (const model::TuneEvent& e : events) {
+    Json metrics = Json::array();
+    for (const model::Metric& m : e.Metrics) metrics.push_back({{"metric", m.MetricKey}, {"count", m.Count}});
+    doc.push_back({{"assetId", e.AssetId},
+                   {"id", e.ID},
+                   {"tuningId", e.DisplayID},
+                   {"type", e.EventType},
+                   {"title", e.EventTitle},
+                   {"severity", e.Severity},
+                   {"decision", e.Decision},
+                   {"metrics", std::move(metrics)},
+                   {"attackTypes", e.AttackTypes}});
+  }
+  return Dump(doc);
+}
+
+std::string SentJson(const std::vector<SentDecisions>& sent) {
+  Json doc = Json::array();
+  for (const SentDecisions& s : sent) {
+    Json decisions = Json::array();
+    for (const model::TuningDecision& d : s.decisions) decisions.push_back({{"id", d.ID}, {"decision", d.Decision}});
+    doc.push_back({{"assetId", s.assetId}, {"decisions", std::move(decisions)}});
+  }
+  return Dump(doc);
+}
+
+std::string StatisticsText(const std::vector<model::Statistics>& records) {
+  std::string out;
+  for (model::Statistics s : records) {
+    s.Status = model::ShownLearningStatus(s.Status);
+    out += model::kRecordSeparator;
+    out += s.String();
+  }
+  return out;
+}
+
+std::string EventsText(const std::vector<model::TuneEvent>& events) {
+  std::string out;
+  for (const model::TuneEvent& e : events) {
+    out += model::kRecordSeparator;
+    out += "Event Id      : " + Shown(e.ID) + "\n";
+    out += e.String();
+  }
+  return out;
+}
+
+std::string SentText(const std::vector<SentDecisions>& sent) {
+  std::string out;
+  for (const SentDecisions& s : sent) {
+    out += fmt::format("{}: {} {} sent\n", Shown(s.assetId), s.decisions.size(),
+                       s.decisions.size() == 1 ? "decision" : "decisions");
+    for (const model::TuningDecision& d : s.decisions) out += fmt::format("  {} {}\n", Shown(d.ID), Shown(d.Decision));
+  }
+  return out;
+}
+
+std::string Shown(std::string_view value) {
+  std::string quoted = text::JsonString(value);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string DiagnosticLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+      out += fmt::format("\\x{:02x}", c);
+    } else {
+      out += ch;
+    }
+  }
+  if (out.empty() || out.back() != '\n') out += '\n';
+  return out;
+}
+
+}  // namespace commands

@@ -1,0 +1,255 @@
+#include "operations/spooled_logs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "text/logs_view.h"
+
+namespace operations {
+namespace {
+
+constexpr std::string_view kKeepFailure = "cannot keep the tuning logs in a temporary file in ";
+constexpr std::string_view kReadFailure = "cannot read the tuning logs kept in a temporary file in ";
+
+errors::Error KeepFailure(const std::string& dir, std::string_view reason) {
+  return errors::Errorf("{}{}: {}", kKeepFailure, dir, reason);
+}
+
+errors::Error ReadFailure(const std::string& dir, std::string_view reason) {
+  return errors::Errorf("{}{}: {}", kReadFailure, dir, reason);
+}
+
+// Writes all of data, resuming after short writes and interruptions.
+// Returns 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// A new file without a name in dir, readable and writable by this user only.
+// O_TMPFILE never gives it a name; where the file system lacks it, the file
+// is made under a random name and unlinked at once. Returns -1 and sets err
+// on failure.
+int OpenNameless(const std::string& dir, int& err) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    err = errno;
+    return -1;
+  }
+  std::string name = dir + "/.tarn-gate-logs-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+std::string TempDir() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir != nullptr && *dir != '\0') return dir;
+  // /tmp is a memory file system on many hosts, where logs of a gigabyte
+  // would take a gigabyte of the memory the tool is meant to spare; /var/tmp
+  // is kept on disk.
+  struct stat st {};
+  if (::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK | X_OK) == 0) return "/var/tmp";
+  return "/tmp";
+}
+
+const errors::Error* SpoolFailure(const errors::Error& err) {
+  for (const errors::Error* e = &err; e != nullptr; e = e->Cause()) {
+    if (e->Message().starts_with(kKeepFailure) || e->Message().starts_with(kReadFailure)) return e;
+  }
+  return nullptr;
+}
+
+SpooledLogs::~SpooledLogs() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+SpooledLogs::SpooledLogs(SpooledLogs&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      bytes_(std::exchange(other.bytes_, 0)),
+      rows_(std::exchange(other.rows_, 0)),
+      dir_(std::move(other.dir_)) {}
+
+SpooledLogs& SpooledLogs::operator=(SpooledLogs&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    bytes_ = std::exchange(other.bytes_, 0);
+    rows_ = std::exchange(other.rows_, 0);
+    dir_ = std::move(other.dir_);
+  }
+  return *this;
+}
+
+errors::Status SpooledLogs::ForEachBlock(const Take& take, size_t piece) const {
+  if (fd_ < 0 || bytes_ == 0) return {};
+  // Memory runs short only on a starved host; that must not end the tool.
+  try {
+    std::optional<errors::Error> stopped;
+    text::CsvBlocks blocks([&](const text::CsvTable& block) {
+      auto taken = take(block);
+      if (!taken) stopped = taken.error();
+      return taken.has_value();
+    });
+    auto failed = [&](const std::string& readError) -> errors::Status {
+      if (stopped) return errors::Fail(*stopped);
+      // The file is ours alone and was read whole once: only a broken
+      // disk gets here.
+      return errors::Fail(ReadFailure(dir_, readError));
+    };
+    std::string buffer(std::max<size_t>(piece, 1), '\0');
+    std::string readError;
+    for (uint64_t at = 0; at < bytes_;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes_ - at));
+      const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errors::Fail(ReadFailure(dir_, errors::Reason(errno)));
+      if (n == 0) return errors::Fail(ReadFailure(dir_, "the file ends before the logs do"));
+      at += static_cast<uint64_t>(n);
+      if (!blocks.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)), readError)) return failed(readError);
+    }
+    if (!blocks.Finish(readError)) return failed(readError);
+  } catch (const std::exception& e) {
+    return errors::Fail(ReadFailure(dir_, e.what()));
+  }
+  return {};
+}
+
+namespace {
+
+// Hands the pieces of a text writer to a TextSink and keeps its error.
+struct SinkBridge {
+  const TextSink& sink;
+  std::optional<errors::Error> failure;
+  std::function<bool(std::string_view)> Piece() {
+    return [this](std::string_view piece) {
+      auto written = sink(piece);
+      if (!written) failure = written.error();
+      return written.has_value();
+    };
+  }
+};
+
+// Runs logs through a writer with Take and Flush (text::PrettyRowsStream,
+// text::CsvPieceWriter) into bridge's sink.
+template <typename Writer>
+errors::Status Pour(const SpooledLogs& logs, Writer& writer, SinkBridge& bridge) {
+  auto read = logs.ForEachBlock([&](const text::CsvTable& block) -> errors::Status {
+    if (!writer.Take(block)) return errors::Fail(*bridge.failure);
+    return {};
+  });
+  if (!read) return read;
+  if (!writer.Flush()) return errors::Fail(*bridge.failure);
+  return {};
+}
+
+}  // namespace
+
+errors::Status SpooledLogs::WriteView(const TextSink& sink) const {
+  SinkBridge bridge{sink, std::nullopt};
+  text::PrettyRowsStream view(bridge.Piece());
+  return Pour(*this, view, bridge);
+}
+
+errors::Status SpooledLogs::WriteCsv(const TextSink& sink) const {
+  SinkBridge bridge{sink, std::nullopt};
+  text::CsvPieceWriter csv(bridge.Piece());
+  return Pour(*this, csv, bridge);
+}
+
+struct LogsSpooler::State {
+  SpooledLogs logs;
+  std::string pending;  // written once it reaches a piece
+  int writeError = 0;
+  bool unreadable = false;
+  std::string readError;
+  // Only checks and counts: the records are let go block by block.
+  text::CsvBlocks check{[](const text::CsvTable&) { return true; }};
+
+  void Write(std::string_view bytes) {
+    if (writeError == 0) writeError = WriteAll(logs.fd_, bytes);
+  }
+};
+
+LogsSpooler::LogsSpooler(std::unique_ptr<State> state) : state_(std::move(state)) {}
+LogsSpooler::LogsSpooler(LogsSpooler&&) noexcept = default;
+LogsSpooler& LogsSpooler::operator=(LogsSpooler&&) noexcept = default;
+LogsSpooler::~LogsSpooler() = default;
+
+errors::Result<LogsSpooler> LogsSpooler::Open(std::string_view dir) {
+  auto state = std::make_unique<State>();
+  state->logs.dir_ = dir.empty() ? TempDir() : std::string(dir);
+  int err = 0;
+  state->logs.fd_ = OpenNameless(state->logs.dir_, err);
+  if (state->logs.fd_ < 0) return errors::Fail(KeepFailure(state->logs.dir_, errors::Reason(err)));
+  state->pending.reserve(text::kStreamPiece);
+  return LogsSpooler(std::move(state));
+}
+
+void LogsSpooler::Feed(std::string_view piece) {
+  State& s = *state_;
+  if (s.writeError != 0 || s.unreadable) return;
+  if (!s.check.Feed(piece, s.readError)) {
+    // Logs that cannot be read are not shown; keeping the rest of them
+    // would only fill the disk.
+    s.unreadable = true;
+    s.pending = std::string();
+    return;
+  }
+  s.logs.bytes_ += piece.size();
+  if (s.pending.empty() && piece.size() >= text::kStreamPiece) {
+    s.Write(piece);
+    return;
+  }
+  s.pending.append(piece);
+  if (s.pending.size() >= text::kStreamPiece) {
+    s.Write(s.pending);
+    s.pending.clear();
+  }
+}
+
+errors::Result<SpooledLogs> LogsSpooler::Finish() {
+  State& s = *state_;
+  if (s.writeError == 0 && !s.unreadable && !s.check.Finish(s.readError)) s.unreadable = true;
+  if (s.unreadable) return errors::Fail(errors::Error::Foreign(s.readError));
+  s.Write(s.pending);
+  s.pending = std::string();
+  if (s.writeError != 0) return errors::Fail(KeepFailure(s.logs.dir_, errors::Reason(s.writeError)));
+  s.logs.rows_ = s.check.Records();
+  return std::move(s.logs);
+}
+
+const std::string& LogsSpooler::ReadError() const { return state_->readError; }
+
+errors::Result<SpooledLogs> SpoolLogsText(std::string_view csv, std::string_view dir) {
+  auto spooler = LogsSpooler::Open(dir);
+  if (!spooler) return errors::Fail(spooler.error());
+  for (size_t at = 0; at < csv.size(); at += text::kStreamPiece) spooler->Feed(csv.substr(at, text::kStreamPiece));
+  return spooler->Finish();
+}
+
+}  // namespace operations

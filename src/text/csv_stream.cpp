@@ -1,0 +1,48 @@
+#include "text/csv_stream.h"
+
+#include <utility>
+
+namespace text {
+
+CsvBlocks::CsvBlocks(Take take) : reader_(block_), take_(std::move(take)) {}
+
+bool CsvBlocks::Hand(bool read) {
+  if (!read) return false;
+  if (block_.Rows() == 0) return true;
+  records_ += block_.Rows();
+  const bool more = take_(block_);
+  block_.Clear();
+  stopped_ = !more;
+  return more;
+}
+
+bool CsvBlocks::Feed(std::string_view piece, std::string& error) {
+  if (stopped_) return false;
+  return Hand(reader_.Feed(piece, error));
+}
+
+bool CsvBlocks::Finish(std::string& error) {
+  if (stopped_) return false;
+  return Hand(reader_.Finish(error));
+}
+
+CsvPieceWriter::CsvPieceWriter(Sink sink, size_t piece) : sink_(std::move(sink)), piece_(piece) {
+  out_.reserve(piece_ + piece_ / 4);
+}
+
+bool CsvPieceWriter::Take(const CsvTable& block) {
+  for (size_t r = 0; r < block.Rows(); ++r) {
+    AppendCsvRow(block, r, out_);
+    if (out_.size() >= piece_ && !Flush()) return false;
+  }
+  return true;
+}
+
+bool CsvPieceWriter::Flush() {
+  if (out_.empty()) return true;
+  const bool ok = sink_(out_);
+  out_.clear();
+  return ok;
+}
+
+}  // namespace text

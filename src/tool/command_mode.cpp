@@ -1,0 +1,125 @@
+// The command mode: the global options, detection, wiring, log file and
+// teardown of the menus, around one command instead of the stage loop.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "commands/command_line.h"
+#include "commands/run.h"
+#include "logs/log.h"
+#include "tool/app.h"
+#include "tool/fd_output.h"
+#include "tool/options.h"
+#include "validation/validators.h"
+
+namespace tool {
+namespace {
+
+// While the command runs, file descriptor 1 points at standard error, and the
+// real standard output is kept for the command's report alone. What the
+// parts below the command print for an operator ("Getting statistics...",
+// the notes of the port forwarding, the policy reader's complaints) thus
+// becomes a diagnostic and never mixes into a JSON document.
+class StdoutForReportOnly {
+ public:
+  StdoutForReportOnly() {
+    std::fflush(stdout);
+    report_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (report_ >= 0) ::dup2(2, 1);
+  }
+  ~StdoutForReportOnly() {
+    std::fflush(stdout);
+    if (report_ < 0) return;
+    ::dup2(report_, 1);
+    ::close(report_);
+  }
+  StdoutForReportOnly(const StdoutForReportOnly&) = delete;
+  StdoutForReportOnly& operator=(const StdoutForReportOnly&) = delete;
+  int fd() const { return report_ >= 0 ? report_ : 1; }
+
+ private:
+  int report_ = -1;
+};
+
+// A reader that has gone away makes writes fail instead of ending the tool,
+// so that the teardown still stops the port forwarding. The handler (unlike
+// ignoring the signal) is not passed on to the programs the tool runs.
+void ignoreBrokenPipe(int) {}
+
+// Stops the background commands on every way out of the command.
+class TearDownOnExit {
+ public:
+  explicit TearDownOnExit(UserIO& uio) : uio_(uio) {}
+  ~TearDownOnExit() { uio_.TearDown(); }
+  TearDownOnExit(const TearDownOnExit&) = delete;
+  TearDownOnExit& operator=(const TearDownOnExit&) = delete;
+
+ private:
+  UserIO& uio_;
+};
+
+void toStderr(std::string_view text) {
+  if (text.empty()) return;
+  std::fflush(stdout);
+  fmt::print(stderr, "{}", text);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::optional<int> App::RunCommand(std::span<const std::string> args) {
+  ParseOutcome global = parseFlags(args);
+  if (global.exitStatus || global.rest.empty() || !commands::IsCommandWord(global.rest[0])) return std::nullopt;
+
+  commands::ParsedCommand parsed = commands::ParseCommandLine(global.rest);
+  if (!parsed.line) {
+    toStderr(parsed.err);
+    if (!parsed.out.empty()) {
+      fmt::print("{}", parsed.out);
+      std::fflush(stdout);
+    }
+    return parsed.status;
+  }
+  // A warning about the options (an unknown -env kind) is a diagnostic here.
+  toStderr(global.out);
+
+  struct sigaction quiet {}, previous{};
+  quiet.sa_handler = ignoreBrokenPipe;
+  ::sigemptyset(&quiet.sa_mask);
+  ::sigaction(SIGPIPE, &quiet, &previous);
+
+  int status = commands::kFailed;
+  {
+    StdoutForReportOnly stdoutForReport;
+    TearDownOnExit tearDown(*uio_);
+    FdOutput out(stdoutForReport.fd());
+    FdOutput err(2, 0);
+    commands::Streams streams{out, err, ReadStandardInput};
+
+    validation::Adapter validator(uio_.get());
+    // The Config outlives the State, whose Kubernetes connection refers to it.
+    model::Config config = global.config;
+    model::State state;
+    // What the lower rooms tell the operator goes, like every diagnostic of
+    // a command, to standard error: standard output carries the report alone.
+    state.Out = &uio_->Out();
+    state.InputValidator = &validator;
+    auto wired = wire(state, config);
+    state.AgentIsRunning = wired.has_value();
+    if (!wired) {
+      const errors::Error failure = startFailure(config, wired.error());
+      (void)err.Write(fmt::format("Failed to run CLI:\n  {}\n", failure.Plain()));
+    } else {
+      status = commands::Run(*parsed.line, state, streams);
+    }
+    (void)out.Flush();
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  return status;
+}
+
+}  // namespace tool

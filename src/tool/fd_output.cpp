@@ -1,0 +1,57 @@
+#include "tool/fd_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tool {
+
+errors::Status FdOutput::Write(std::string_view bytes) {
+  if (pending_.size() + bytes.size() <= limit_) {
+    pending_.append(bytes);
+    return {};
+  }
+  if (auto st = Flush(); !st) return st;
+  // A large piece goes out as it is instead of through the buffer.
+  if (bytes.size() >= limit_) return writeAll(bytes);
+  pending_.append(bytes);
+  return {};
+}
+
+errors::Status FdOutput::Flush() {
+  if (pending_.empty()) return {};
+  auto st = writeAll(pending_);
+  pending_.clear();
+  return st;
+}
+
+errors::Status FdOutput::writeAll(std::string_view bytes) {
+  if (broken_) return errors::Fail(errors::New("the output is closed"));
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      broken_ = true;
+      return errors::Fail(errors::Error::Foreign("write: " + errors::Reason(errno)));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+errors::Result<std::string> ReadStandardInput(size_t limit) {
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(0, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errors::Fail(errors::Error::Foreign("read standard input: " + errors::Reason(errno)));
+    if (n == 0) return content;
+    content.append(buf, static_cast<size_t>(n));
+    if (content.size() > limit) {
+      return errors::Fail(errors::Errorf("standard input: larger than {} bytes", limit));
+    }
+  }
+}
+
+}  // namespace tool

@@ -1,0 +1,103 @@
+// A stand-in tuning service on 127.0.0.1, reached over real HTTP: it records
+// every request as it arrived and answers from a table kept by path.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+struct SeenRequest {
+  std::string method;
+  std::string target;  // path and query as sent, before any decoding
+  std::string body;
+  httplib::Params params;
+  httplib::Headers headers;
+};
+
+struct Reply {
+  Reply(int status = 200, std::string body = "", std::string location = "")
+      : status(status), body(std::move(body)), location(std::move(location)) {}
+
+  int status;
+  std::string body;
+  std::string location;  // a Location header when not empty
+};
+
+class StandInService {
+ public:
+  // fallback answers every path without a reply of its own.
+  explicit StandInService(Reply fallback = {}) : fallback_(std::move(fallback)) {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mu_);
+      seen_.push_back({req.method, req.target, req.body, req.params, req.headers});
+      const std::string path = req.target.substr(0, req.target.find('?'));
+      const auto it = replies_.find(path);
+      const Reply& r = it != replies_.end() ? it->second : fallback_;
+      res.status = r.status;
+      if (!r.location.empty()) res.set_header("Location", r.location);
+      res.set_content(r.body, "text/plain");
+    };
+    // Connections are kept open for reuse; a short idle time keeps the
+    // server's shutdown quick.
+    server_.set_keep_alive_timeout(1);
+    // Any path, line breaks in decoded IDs included.
+    server_.Get(R"([\s\S]*)", handle);
+    server_.Post(R"([\s\S]*)", handle);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+      ADD_FAILURE() << "the stand-in service found no port";
+      return;
+    }
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StandInService() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  StandInService(const StandInService&) = delete;
+  StandInService& operator=(const StandInService&) = delete;
+
+  int Port() const { return port_; }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // The reply for one path as sent (without the query).
+  void Answer(const std::string& path, Reply r) {
+    std::lock_guard lock(mu_);
+    replies_[path] = std::move(r);
+  }
+  std::vector<SeenRequest> Requests() {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+  // "METHOD target" of every request, in order.
+  std::vector<std::string> Targets() {
+    std::vector<std::string> out;
+    for (const SeenRequest& s : Requests()) out.push_back(s.method + " " + s.target);
+    return out;
+  }
+  void Forget() {
+    std::lock_guard lock(mu_);
+    seen_.clear();
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mu_;
+  std::vector<SeenRequest> seen_;
+  std::map<std::string, Reply> replies_;
+  const Reply fallback_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,116 @@
+// Records read block by block and written piece by piece must give exactly
+// what the one-shot functions give, wherever the pieces are cut and however
+// small the blocks of output are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/csv.h"
+#include "text/csv_stream.h"
+#include "text/logs_view.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Streamed {
+  bool ok = true;
+  std::string error;
+  Rows rows;
+  size_t records = 0;
+  std::string view, csv;
+  size_t largestPiece = 0;
+};
+
+// Feeds `in` in pieces of `size` bytes; the outputs go out in pieces of
+// about `out` bytes.
+Streamed Stream(std::string_view in, size_t size, size_t out) {
+  Streamed s;
+  auto keep = [&](std::string& to) {
+    return [&s, &to](std::string_view piece) {
+      to.append(piece);
+      s.largestPiece = std::max(s.largestPiece, piece.size());
+      return true;
+    };
+  };
+  text::PrettyRowsStream view(keep(s.view), out);
+  text::CsvPieceWriter csv(keep(s.csv), out);
+  text::CsvBlocks blocks([&](const text::CsvTable& block) {
+    for (size_t r = 0; r < block.Rows(); ++r) {
+      const auto row = block.Row(r);
+      s.rows.emplace_back(row.begin(), row.end());
+    }
+    return view.Take(block) && csv.Take(block);
+  });
+  for (size_t at = 0; s.ok && at < in.size(); at += size) s.ok = blocks.Feed(in.substr(at, size), s.error);
+  if (s.ok) s.ok = blocks.Finish(s.error);
+  if (s.ok) s.ok = view.Flush() && csv.Flush();
+  s.records = blocks.Records();
+  return s;
+}
+
+TEST(CsvBlocks, AnyCutGivesTheOneShotRecordsAndTexts) {
+  const std::string inputs[] = {
+      "",
+      "\r\n\n",
+      "only,a,header\n",
+      "a,b\r\n1,2\r\n",
+      "k,k,z\n\"x, y\",\"say \"\"hi\"\"\",<nil>\n<nil>,<nil>,<nil>\n",
+      "h1,h2\n\n\"line1\nline2\",\"crlf\r\ninside\"\r\n\"<&>\",\" lead\"",
+      // failures, with lines counted across the pieces
+      "a,b\n\"1\n2\",3\n4,5,6\n",
+      "x\n\"open\nstill open",
+  };
+  for (const std::string& in : inputs) {
+    text::CsvTable table;
+    std::string error;
+    const bool ok = text::ReadCsv(in, table, error);
+    Rows rows;
+    for (size_t r = 0; r < table.Rows(); ++r) {
+      const auto row = table.Row(r);
+      rows.emplace_back(row.begin(), row.end());
+    }
+    std::string csv;
+    text::WriteCsv(table, csv);
+    const std::string view = text::PrettyRows(table);
+    for (size_t size = 1; size <= in.size() + 1; ++size) {
+      for (size_t out : {size_t{1}, size_t{16}, size_t{1} << 20}) {
+        const Streamed got = Stream(in, size, out);
+        const std::string where = testing::PrintToString(in) + " in pieces of " + std::to_string(size);
+        ASSERT_EQ(got.ok, ok) << where << ": " << got.error;
+        EXPECT_EQ(got.error, error) << where;
+        if (!ok) continue;
+        EXPECT_EQ(got.rows, rows) << where;
+        EXPECT_EQ(got.records, rows.size()) << where;
+        EXPECT_EQ(got.view, view) << where;
+        EXPECT_EQ(got.csv, csv) << where;
+      }
+    }
+  }
+}
+
+TEST(CsvBlocks, OutputPiecesStayNearTheirSize) {
+  std::string in = "a,b\n";
+  for (int i = 0; i < 2000; ++i) in += "\"v,\"\"" + std::to_string(i) + "\",w\n";
+  const Streamed got = Stream(in, 4096, 1000);
+  ASSERT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(got.records, 2001u);
+  // A piece goes out once it passes its size, after the row that passed it.
+  EXPECT_GE(got.largestPiece, 1000u);
+  EXPECT_LT(got.largestPiece, 1100u);
+}
+
+TEST(CsvBlocks, ATakerThatStopsEndsTheReading) {
+  int calls = 0;
+  text::CsvBlocks blocks([&](const text::CsvTable&) { return ++calls < 2; });
+  std::string error;
+  EXPECT_TRUE(blocks.Feed("a\n1\n", error));
+  EXPECT_FALSE(blocks.Feed("2\n", error));
+  EXPECT_FALSE(blocks.Feed("3\n", error));
+  EXPECT_FALSE(blocks.Finish(error));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(error, "");
+}
+
+}  // namespace

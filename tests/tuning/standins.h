@@ -1,0 +1,169 @@
+// Stand-in services on 127.0.0.1 for the HTTP client's tests: an HTTP server
+// whose handlers a test writes (well-behaved or hostile), and a bare socket
+// for what no HTTP server does (never completing a connect, endless headers).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tuning_test {
+
+// An HTTP stand-in. Handlers that wait (a hang, a slow drip) look at
+// Stopping() so that the server can shut down at the end of the test.
+class StandIn {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  struct Seen {
+    std::string method;
+    std::string target;
+    std::string body;
+    httplib::Headers headers;
+    int remotePort = 0;
+  };
+
+  StandIn() {
+    server_.set_keep_alive_timeout(1);
+    server_.set_keep_alive_max_count(100000);
+    auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
+      Handler handler;
+      {
+        std::lock_guard lock(mu_);
+        seen_.push_back({req.method, req.target, req.body, req.headers, req.remote_port});
+        auto it = handlers_.find(req.path);
+        if (it != handlers_.end()) handler = it->second;
+      }
+      if (handler) {
+        handler(req, res);
+      } else {
+        res.set_content("ok", "text/plain");
+      }
+    };
+    server_.Get(".*", dispatch);
+    server_.Post(".*", dispatch);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    EXPECT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StandIn() {
+    stopping_ = true;
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  void Handle(const std::string& path, Handler handler) {
+    std::lock_guard lock(mu_);
+    handlers_[path] = std::move(handler);
+  }
+  std::vector<Seen> Requests() {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+  bool Stopping() const { return stopping_; }
+  int Port() const { return port_; }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Url(const std::string& path) const { return "http://" + Host() + path; }
+
+  // Waits, a little at a time, until the stand-in stops.
+  void WaitForStop() const {
+    while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex mu_;
+  std::vector<Seen> seen_;
+  std::map<std::string, Handler> handlers_;
+};
+
+// A bare listening socket on 127.0.0.1. Serve() answers each connection with
+// a function of the connected socket; FillBacklog() instead makes the socket
+// take no more connections, so a connect to it never completes.
+class RawListener {
+ public:
+  RawListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 0) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~RawListener() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int fd : fillers_) ::close(fd);
+    ::close(fd_);
+  }
+  RawListener(const RawListener&) = delete;
+  RawListener& operator=(const RawListener&) = delete;
+
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  bool Stopping() const { return stopping_; }
+
+  // With a backlog of 0 and nobody accepting, the kernel drops further SYNs
+  // once the queue holds what it can: connects are made until one hangs.
+  void FillBacklog() {
+    for (int i = 0; i < 16; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(static_cast<uint16_t>(port_));
+      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers_.push_back(fd);
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 300) == 0) return;  // this one hangs: the queue is full
+    }
+    ADD_FAILURE() << "the listening socket kept taking connections";
+  }
+
+  // Accepts connections one after another and hands each to serve, which
+  // may write what it likes and should return once Stopping() is true.
+  void Serve(std::function<void(int fd)> serve) {
+    thread_ = std::thread([this, serve = std::move(serve)] {
+      while (!stopping_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0) continue;
+        serve(conn);
+        ::close(conn);
+      }
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<int> fillers_;
+};
+
+}  // namespace tuning_test
