@@ -217,6 +217,14 @@ int InitLogger() {
   return fd;
 }
 
+std::string LogFilePath() {
+  const int fd = g_fd.load();
+  if (fd < 0) return {};
+  std::error_code failed;
+  auto path = std::filesystem::read_symlink(fmt::format("/proc/self/fd/{}", fd), failed);
+  return failed ? std::string() : path.string();
+}
+
 void CloseLogger() {
   int fd = g_fd.exchange(-1);
   if (fd >= 0) ::close(fd);

@@ -51,6 +51,9 @@ extern const Logger ErrorLog;
 int InitLogger();
 // Closes the log file; the loggers write nothing afterwards.
 void CloseLogger();
+// The file the loggers write to, as the system names it (the fallback in the
+// working directory shows as such); empty when none is open.
+std::string LogFilePath();
 
 // Logs the message as an error line, writes it with date and time to standard
 // error, stops the background commands and ends the process with status 1.

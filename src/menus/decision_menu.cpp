@@ -6,28 +6,31 @@
 #include <fmt/format.h>
 
 #include "menus/numbered_chooser.h"
+#include "menus/painted.h"
+#include "operations/operations.h"
 #include "text/ascii.h"
 #include "text/visible.h"
 
 namespace menus {
 
-ApplyDecisionMenu::ApplyDecisionMenu(RecordRef chosen, StageRef back) : chosenTuning(chosen), back(std::move(back)) {}
+ApplyDecisionMenu::ApplyDecisionMenu(RecordRef chosen, StageRef back, const Tuning& tuning)
+    : chosenTuning(chosen), back(std::move(back)), tuning_(tuning) {}
 
-ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, StageRef home) {
-  auto& menu = screen.Own(std::make_unique<ApplyDecisionMenu>(chosen, screen.Ref()));
+ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, const Tuning& tuning) {
+  auto& menu = screen.Own(std::make_unique<ApplyDecisionMenu>(chosen, screen.Ref(), tuning));
   // The numbered selection screen, built as every other one is, with the
   // suggestion shown on top.
   const std::vector<std::string> names(tuningDecisions.begin(), tuningDecisions.end());
   AddNumberedChoices(
       menu, screen.Ref(), names,
       [m = &menu](model::State& s, const std::string& key) { return m->setTuningDecision(s, key); },
-      "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", std::move(home));
+      "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", tuning.Home(), tuning.UnsavedCounter());
   return menu;
 }
 
 void ApplyDecisionMenu::Display(model::State& state) {
   state.Out->Write(ports::Stream::Out, "\n");
-  state.Out->Write(ports::Stream::Out, chosenTuning->String());
+  state.Out->Write(ports::Stream::Out, PaintedEvent(*state.Aids, *chosenTuning));
   Menu::Display(state);
 }
 
@@ -35,6 +38,17 @@ StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, const std::st
   const int64_t number = state.InputValidator->GetIntValue(key);
   if (number < 1 || static_cast<size_t>(number) > tuningDecisions.size()) return Self();
   chosenTuning->Decision = text::ToLower(tuningDecisions[static_cast<size_t>(number) - 1]);
+  if (state.Aids->Interactive()) {
+    const std::string& now = chosenTuning->Decision;
+    std::string_view status = "not saved yet";
+    if (now == operations::kUndecided) {
+      status = "not sent on save";
+    } else if (now == tuning_.SavedDecision(chosenTuning.Index())) {
+      status = "saved";
+    }
+    state.Out->Print("{}: {} ({})\n", text::Visible(chosenTuning->EventTitle),
+                     state.Aids->Paint(ports::Mark::Decision, now), status);
+  }
   return Alive(back);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menus/menu.h"
+#include "menus/yes_or_no.h"
 
 namespace menus {
 
@@ -21,18 +22,21 @@ struct NumberedText {
 // promptStart + "] Choose " + word + ":". Every numbered entry has the
 // handler choose, which receives the entry's number as its key. "/" confirms
 // first, with a confirmation that menu owns: yes goes to home (the main menu
-// of the run, handed in), no goes where Back goes.
+// of the run, handed in), no goes where Back goes. unsaved, when given,
+// counts the decisions that leaving would lose.
 void AddNumberedChoices(Menu& menu, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
-                        std::string_view promptStart, std::string_view word, StageRef home);
+                        std::string_view promptStart, std::string_view word, StageRef home,
+                        UnsavedCount unsaved = {});
 // The same with numbers of the caller's choosing, in the order given: a
 // screen that offers part of a list keeps each entry's number in the list.
 void AddChoicesAt(Menu& menu, StageRef back, const std::vector<NumberedText>& choices, HandlerFunc choose,
-                  std::string_view promptStart, std::string_view word, StageRef home);
+                  std::string_view promptStart, std::string_view word, StageRef home, UnsavedCount unsaved = {});
 
 // A new numbered selection screen owned by owner, the screen that leads to it.
 Menu& newSetObjMenu(Menu& owner, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
-                    std::string_view promptStart, std::string_view word, StageRef home);
+                    std::string_view promptStart, std::string_view word, StageRef home, UnsavedCount unsaved = {});
 Menu& newSetObjMenuAt(Menu& owner, StageRef back, const std::vector<NumberedText>& choices, HandlerFunc choose,
-                      std::string_view promptStart, std::string_view word, StageRef home);
+                      std::string_view promptStart, std::string_view word, StageRef home,
+                      UnsavedCount unsaved = {});
 
 }  // namespace menus

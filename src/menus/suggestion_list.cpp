@@ -1,11 +1,14 @@
 #include "menus/suggestion_list.h"
 
+#include <charconv>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "menus/decision_summary.h"
 #include "menus/numbered_chooser.h"
+#include "menus/painted.h"
 #include "menus/suggestion_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
@@ -14,6 +17,58 @@
 namespace menus {
 
 namespace {
+
+// "Do you want to apply now? (y/n)". At a terminal it first lists what a
+// yes would send.
+class ApplyQuestion final : public YesOrNoMenu {
+ public:
+  explicit ApplyQuestion(TuningEvents& list) : YesOrNoMenu("Do you want to apply now? (y/n)"), list_(list) {}
+  void Display(model::State& state) override {
+    if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuningEvents));
+  }
+
+ private:
+  TuningEvents& list_;  // kept alive by the question
+};
+
+// The record an entry of the selection stands for: its key is the record's
+// position in the whole list, counted from 1.
+const model::TuneEvent* entryRecord(const std::vector<model::TuneEvent>& events, const std::string& key) {
+  size_t number = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
+  if (ec != std::errc() || end != key.data() + key.size() || number < 1 || number > events.size()) return nullptr;
+  return &events[number - 1];
+}
+
+// The suggestion selection: the one-line form of each suggestion, numbered.
+// Where colour applies, the severity that ends each line is set off.
+class SuggestionChooser final : public Menu {
+ public:
+  explicit SuggestionChooser(const std::vector<model::TuneEvent>& events) : events_(events) {}
+
+  void Display(model::State& state) override {
+    std::string lines;
+    bool painted = false;
+    for (const Option& entry : Opts()) {
+      std::string label = entry.name;
+      const model::TuneEvent* event = entryRecord(events_, entry.invoke);
+      if (event != nullptr && label == event->Represent()) {
+        const std::string& severity = event->Severity;
+        std::string shown = state.Aids->Paint(ports::Mark::Severity, severity);
+        if (shown != severity) {
+          label.replace(label.size() - severity.size(), severity.size(), shown);
+          painted = true;
+        }
+      }
+      lines += fmt::format("{}. {}\n", entry.invoke, label);
+    }
+    if (!painted) return Menu::Display(state);
+    state.Out->Write(ports::Stream::Out, "\n" + lines + "\n");
+  }
+
+ private:
+  const std::vector<model::TuneEvent>& events_;  // the tuning screen's records
+};
 
 // The suggestions the list shows, each numbered by its position in the
 // whole list: a number stays the same suggestion in every list of the
@@ -31,10 +86,11 @@ void addListEntries(TuningEvents& list) {
   Tuning& tuning = list.tuning();
   // A key is always a position in the shared records; the selection's Back
   // skips this list and returns where it would.
-  Menu& select = newSetObjMenuAt(
-      list, tuning.Ref(), shownChoices(list),
+  Menu& select = list.Own(std::make_unique<SuggestionChooser>(list.tuningEvents));
+  AddChoicesAt(
+      select, tuning.Ref(), shownChoices(list),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
-      "[tarn-gate/tuning", "Tuning ID", tuning.Home());
+      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.UnsavedCounter());
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
   list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
   list.AddBack(tuning.Ref());
@@ -62,9 +118,10 @@ std::shared_ptr<TuningEvents> newTuningEventsMenu(Tuning& tuning, std::string as
 }
 
 StagePtr askToApply(TuningEvents& list, StageRef ifNo) {
-  auto question = ShareStage(NewYesOrNoMenu(
-      [l = &list](model::State& s, const std::string& key) { return l->saveDecisions(s, key); },
-      SimpleTransitHandler(std::move(ifNo)), "Do you want to apply now? (y/n)"));
+  auto question = NewStage<ApplyQuestion>(list);
+  question->AddOption("Y", "Yes",
+                      [l = &list](model::State& s, const std::string& key) { return l->saveDecisions(s, key); });
+  question->AddOption("N", "No", SimpleTransitHandler(std::move(ifNo)));
   question->Keep(list.Self());
   return question;
 }
@@ -81,7 +138,7 @@ void TuningEvents::Display(model::State& state) {
   for (const model::TuneEvent& event : tuningEvents) {
     if (Shows(event)) {
       out.Write(ports::Stream::Out, "==============\n");
-      out.Write(ports::Stream::Out, event.String());
+      out.Write(ports::Stream::Out, PaintedEvent(*state.Aids, event));
     }
   }
   Menu::Display(state);
@@ -101,7 +158,10 @@ StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& ke
 StagePtr TuningEvents::saveDecisions(model::State& state, const std::string&) {
   if (auto saved = operations::SetTuningDecision(state, tuningEvents); !saved) {
     state.Out->Print("Can't save decisions {}\n", saved.error().Plain());
+    return Self();
   }
+  tuning().MarkSaved();
+  if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SentLine(tuningEvents));
   return Self();
 }
 

@@ -54,7 +54,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
                   text::Visible(chosen->ID), screen->chosenTuningLogs.Rows())));
   screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
   screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
-  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning().Home());
+  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning());
   screen->AddOption("3", "set a decision", SimpleTransitHandler(decide.Ref()));
   screen->AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->Ref()); });
   screen->AddBack(list.Ref());
@@ -63,27 +63,39 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
 
 errors::Status TuneEventMenu::viewLogs(model::State& state) {
   // Written out in pieces: a suggestion may carry a hundred thousand logged
-  // requests, and their JSON text need not be held whole.
-  auto written = writePrettyCSV(chosenTuningLogs, *state.Out);
-  if (!written) {
-    state.Out->Write(ports::Stream::Out, "failed to generate logs to view\n");
-    state.Out->Write(ports::Stream::Out, kLogsSeparator);
-    return errors::Fail(written.error());
-  }
-  state.Out->Write(ports::Stream::Out, kLogsSeparator);
-  return {};
+  // requests, and their JSON text need not be held whole. At a terminal the
+  // pieces go straight into the pager's input.
+  return state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    auto written = writePrettyCSV(chosenTuningLogs, page);
+    if (!written) {
+      page.Write(ports::Stream::Out, "failed to generate logs to view\n");
+      page.Write(ports::Stream::Out, kLogsSeparator);
+      return errors::Fail(written.error());
+    }
+    page.Write(ports::Stream::Out, kLogsSeparator);
+    return {};
+  });
 }
 
 errors::Status TuneEventMenu::saveLogs(model::State& state) {
   return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Output& out) {
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Page& out) {
+  // An operator who has left the pager wants no more of it: the sink then
+  // ends the walk over the spool, which is no failure.
+  bool left = false;
   try {
-    return logs.WriteView([&out](std::string_view piece) -> errors::Status {
+    auto written = logs.WriteView([&out, &left](std::string_view piece) -> errors::Status {
+      if (!out.Wanted()) {
+        left = true;
+        return errors::Fail(errors::New("the page is no longer wanted"));
+      }
       out.Write(ports::Stream::Out, piece);
       return {};
     });
+    if (left) return {};
+    return written;
   } catch (const std::exception& e) {
     return errors::Fail(errors::Errorf("Failed to pretty logs, err: {}", e.what()));
   }

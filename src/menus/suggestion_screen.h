@@ -9,6 +9,7 @@
 #include "menus/tuning_screen.h"
 #include "model/tuning.h"
 #include "operations/spooled_logs.h"
+#include "ports/aids.h"
 #include "ports/output.h"
 #include "text/csv.h"
 
@@ -41,7 +42,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
 
 // Every data row of logs as an indented JSON object keyed by the header row,
 // written to out piece by piece: the logs can be too large to hold their JSON
-// text, or themselves, whole.
-errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Output& out);
+// text, or themselves, whole. It stops early once out is no longer wanted.
+errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Page& out);
 
 }  // namespace menus

@@ -8,12 +8,36 @@
 #include "menus/numbered_chooser.h"
 #include "menus/suggestion_list.h"
 #include "menus/yes_or_no.h"
+#include "operations/operations.h"
 #include "text/visible.h"
 
 namespace menus {
 
 Tuning::Tuning(std::vector<model::TuneEvent> events, StageRef home)
-    : Menu("[tarn-gate/tuning] Choose option:"), tuningEvents(std::move(events)), home_(std::move(home)) {}
+    : Menu("[tarn-gate/tuning] Choose option:"), tuningEvents(std::move(events)), home_(std::move(home)) {
+  MarkSaved();
+}
+
+size_t Tuning::Unsaved() const {
+  size_t count = 0;
+  for (size_t i = 0; i < tuningEvents.size(); ++i) {
+    // An undecided record is never sent, so it has nothing to lose.
+    const std::string& decision = tuningEvents[i].Decision;
+    if (decision != operations::kUndecided && decision != saved_[i]) ++count;
+  }
+  return count;
+}
+
+UnsavedCount Tuning::UnsavedCounter() const {
+  // The warnings that ask belong to screens below this one, which keep it alive.
+  return [this] { return Unsaved(); };
+}
+
+void Tuning::MarkSaved() {
+  saved_.clear();
+  saved_.reserve(tuningEvents.size());
+  for (const model::TuneEvent& event : tuningEvents) saved_.push_back(event.Decision);
+}
 
 std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEvent> events) {
   auto tuning = NewStage<Tuning>(std::move(events), home);
@@ -29,9 +53,9 @@ std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEv
   Menu& assets = newSetObjMenu(
       *tuning, home, shownAssets,
       [t = tuning.get()](model::State& s, const std::string& key) { return t->chooseAsset(s, key); },
-      "[tarn-gate/tuning/asset", "option", home);
+      "[tarn-gate/tuning/asset", "option", home, tuning->UnsavedCounter());
   tuning->AddOption("2", "Choose asset to view", SimpleTransitHandler(assets.Ref()));
-  AddBackWithWarning(*tuning, home);
+  AddBackWithWarning(*tuning, home, tuning->UnsavedCounter());
   return tuning;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "menus/menu.h"
+#include "menus/yes_or_no.h"
 #include "model/tuning.h"
 
 namespace menus {
@@ -41,12 +42,23 @@ class Tuning : public Menu {
   // selection's Back and every "/" below it lead.
   StageRef Home() const { return home_; }
 
+  // The decisions that a save would send and the service does not have from
+  // this screen yet: set since the fetch, or since the last successful save.
+  size_t Unsaved() const;
+  // The same, as the warnings before leaving ask it.
+  UnsavedCount UnsavedCounter() const;
+  // After a successful save: the service holds what the records hold now.
+  void MarkSaved();
+  // The decision of record index as the service last had it from here.
+  const std::string& SavedDecision(size_t index) const { return saved_[index]; }
+
   // The one set of records of this screen; every list, suggestion screen and
   // decision menu below it works on these.
   std::vector<model::TuneEvent> tuningEvents;
 
  private:
   StageRef home_;
+  std::vector<std::string> saved_;  // each record's decision as last fetched or saved
 };
 
 // A new tuning screen over events, a stage of its own that keeps home alive:

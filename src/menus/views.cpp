@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "menus/painted.h"
 #include "model/reports.h"
 #include "operations/operations.h"
 
@@ -37,12 +38,19 @@ errors::Status Statistics(model::State& state) {
     return errors::Fail(nothingToShow(fmt::format("cannot get statistics, {}", "there is no statistics data"), *stats,
                                       state.tuningConfig.AssetsIds.size()));
   }
-  state.Out->Print("\n Statistics\n");
-  for (model::Statistics& record : stats->records) {
-    state.Out->Print("{}", kRecordSeparator);
-    record.Status = model::ShownLearningStatus(record.Status);
-    state.Out->Print("{}", record.String());
-  }
+  // A report of many assets is long: at a terminal it goes through the pager.
+  // The note of unread assets follows it, where it stays in sight.
+  auto paged = state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    page.Print("\n Statistics\n");
+    for (model::Statistics& record : stats->records) {
+      if (!page.Wanted()) break;
+      page.Print("{}", kRecordSeparator);
+      record.Status = model::ShownLearningStatus(record.Status);
+      page.Print("{}", record.String());
+    }
+    return {};
+  });
+  if (!paged) return paged;
   noteUnread(state, *stats);
   return {};
 }
@@ -54,8 +62,15 @@ errors::Status ViewTuningDecisions(model::State& state) {
   if (events->records.empty()) {
     return errors::Fail(nothingToShow("there are no tuning events decided", *events, state.tuningConfig.AssetsIds.size()));
   }
-  state.Out->Print("\nLearning Events Decided\n");
-  for (const model::TuneEvent& event : events->records) state.Out->Print("{}{}", kRecordSeparator, event.String());
+  auto paged = state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    page.Print("\nLearning Events Decided\n");
+    for (const model::TuneEvent& event : events->records) {
+      if (!page.Wanted()) break;
+      page.Print("{}{}", kRecordSeparator, PaintedEvent(*state.Aids, event));
+    }
+    return {};
+  });
+  if (!paged) return paged;
   noteUnread(state, *events);
   return {};
 }

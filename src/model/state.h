@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/interfaces.h"
+#include "ports/aids.h"
 #include "ports/output.h"
 
 namespace model {
@@ -24,6 +25,9 @@ struct State {
   // The terminal: every screen, report and message of the run is written
   // here. Set by start-up before anything runs; tests hand in a recorder.
   ports::Output* Out = nullptr;
+  // What helps a person at a terminal (pager, progress, colour); start-up
+  // makes it over Out. None by default: everything plain.
+  ports::Aids* Aids = &ports::NoAids();
   Validator* InputValidator = nullptr;
   bool AgentIsRunning = false;
   std::unique_ptr<TuningSvcConn> TuningCon;

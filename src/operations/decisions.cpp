@@ -14,7 +14,7 @@
 namespace operations {
 namespace {
 
-using AssetTuning = std::map<std::string, std::vector<model::TuningDecision>>;
+using AssetTuning = DecisionsByAsset;
 
 // [event1 event2 ...] with each event in its report form.
 std::string EventsText(const std::vector<model::TuneEvent>& events) {
@@ -52,6 +52,16 @@ std::string GroupingText(const AssetTuning& assetTuning) {
 
 }  // namespace
 
+DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents) {
+  // Undecided events stay open on the service, so they are not sent at all.
+  DecisionsByAsset assetTuning;
+  for (const model::TuneEvent& event : tuningEvents) {
+    if (event.Decision == kUndecided) continue;
+    assetTuning[event.AssetId].push_back({event.ID, event.Decision});
+  }
+  return assetTuning;
+}
+
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents) {
   logs::InfoLog.Print(fmt::format("tuning decisions to save: {}\n", EventsText(tuningEvents)));
   if (auto st = detail::Connect(state, "failed to connect to tuning service"); !st) return st;
@@ -59,20 +69,12 @@ errors::Status SetTuningDecision(model::State& state, const std::vector<model::T
   const AssetTuning assetTuning = GroupDecisions(tuningEvents);
   logs::InfoLog.Print(fmt::format("tuning decisions per asset to save: {}\n", GroupingText(assetTuning)));
 
+  ports::ProgressLine progress(*state.Aids, "Saving decisions", assetTuning.size());
   for (const auto& [asset, decisions] : assetTuning) {
+    progress.Advance();
     if (auto sent = SendAssetDecisions(state, asset, decisions); !sent) return sent;
   }
   return {};
-}
-
-AssetTuning GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents) {
-  // Undecided events stay open on the service, so they are not sent at all.
-  AssetTuning assetTuning;
-  for (const model::TuneEvent& event : tuningEvents) {
-    if (event.Decision == "undecided") continue;
-    assetTuning[event.AssetId].push_back({event.ID, event.Decision});
-  }
-  return assetTuning;
 }
 
 errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,

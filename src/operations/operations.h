@@ -62,12 +62,16 @@ std::string UnreadAssetsNote(size_t failed, size_t total);
 // The request logs of one event, kept in a temporary file; the first row
 // holds the column names.
 errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+// The decision that is never sent: its suggestion stays open on the service.
+inline constexpr std::string_view kUndecided = "undecided";
+// What a save sends: the decision of every event that is not undecided,
+// grouped by asset, in the order of the posts.
+using DecisionsByAsset = std::map<std::string, std::vector<model::TuningDecision>>;
 // Sends the decisions of the events that are not undecided, one POST per asset.
 errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
 // The decisions to send, per asset (in ascending order of the asset IDs):
 // every event whose decision is not exactly "undecided", in list order.
-std::map<std::string, std::vector<model::TuningDecision>> GroupDecisions(
-    const std::vector<model::TuneEvent>& tuningEvents);
+DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents);
 // One POST of one asset's decisions; the caller has connected.
 errors::Status SendAssetDecisions(model::State& state, const std::string& assetId,
                                   const std::vector<model::TuningDecision>& decisions);

@@ -36,7 +36,9 @@ errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& sta
   if (auto st = detail::ConnectAndTrigger(state, kContext); !st) return errors::Fail(st.error());
 
   AssetsFetch<model::Statistics> fetched;
+  ports::ProgressLine progress(*state.Aids, "Fetching statistics", assetIds.size());
   for (const std::string& assetId : assetIds) {
+    progress.Advance();
     const std::string shownId = text::Visible(assetId);
     logs::InfoLog.Print("Getting statistics for asset: " + shownId);
     auto answer = state.TuningCon->SendRequest("assets/" + text::PathEscape(assetId) + "/statistics", "");

@@ -48,7 +48,10 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
   if (auto st = detail::ConnectAndTrigger(state, kFetchFailed); !st) return errors::Fail(st.error());
 
   AssetsFetch<model::TuneEvent> fetched;
+  ports::ProgressLine progress(*state.Aids, review.empty() ? "Fetching suggestions" : "Fetching decided suggestions",
+                               assetIds.size());
   for (const std::string& assetId : assetIds) {
+    progress.Advance();
     const std::string shownId = text::Visible(assetId);
     logs::InfoLog.Print(fmt::format("Getting tuning events for asset: {}\n", shownId));
     auto answer =

@@ -4,6 +4,7 @@
 
 #include "logs/log.h"
 #include "tool/options.h"
+#include "tool/where.h"
 #include "validation/validators.h"
 
 namespace tool {
@@ -40,6 +41,7 @@ std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   model::Config config = model::NewConfig();
   model::State state;
   state.Out = &uio_->Out();
+  state.Aids = &uio_->Aids();
   state.InputValidator = &validator;
   config = parseArgs(state, args);
 
@@ -48,6 +50,7 @@ std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   state.AgentIsRunning = started.has_value();
   if (!started) return startFailure(config, started.error());
 
+  SayWhere(state, config, uio_->Out());
   runStages(state);
   return std::nullopt;
 }

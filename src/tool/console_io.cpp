@@ -1,5 +1,7 @@
 #include "io/console.h"
+#include "io/pager.h"
 #include "io/terminal.h"
+#include "term/terminal_aids.h"
 #include "tool/user_io.h"
 
 namespace tool {
@@ -17,11 +19,14 @@ class ConsoleIO final : public UserIO {
   }
   void TearDown() override { console_.TearDown(); }
   ports::Output& Out() override { return terminal_; }
+  ports::Aids& Aids() override { return aids_; }
 
  private:
   // The one output port of the run, made here at start-up.
   io::Terminal terminal_;
   io::Console console_{terminal_};
+  io::ShellPager pager_;
+  term::TerminalAids aids_{terminal_, term::SettingsFromEnvironment(), pager_};
 };
 
 }  // namespace

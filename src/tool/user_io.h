@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "agent/shell_access.h"
+#include "ports/aids.h"
 #include "ports/output.h"
 #include "ports/shell_result.h"
 #include "tuning/shell_access.h"
@@ -26,6 +27,8 @@ class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
   virtual void TearDown() = 0;
   // The output port of the run: the same terminal the prompts go to.
   virtual ports::Output& Out() = 0;
+  // The aids over that port; none unless the adapter makes some.
+  virtual ports::Aids& Aids() { return ports::NoAids(); }
 };
 
 // The adapter over the terminal and /bin/sh of this process.

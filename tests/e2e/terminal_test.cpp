@@ -1,0 +1,230 @@
+// The real tool on a pseudo-terminal against the simulated environment: the
+// pager (a recording stand-in, as PAGER or as less), colour with NO_COLOR
+// and TERM, the progress line, what a save sends and sent, and the start-up
+// line. On a terminal standard output and standard error arrive together in
+// Outcome::out. The same sessions piped show none of it.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+#include "scenario/environments.h"
+#include "sim_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string kWelcome = "Welcome to tarn-gate tuning tool!\n";
+const std::string kMainMenu = "\n1. View statistics\n2. Manage tuning suggestions for learning\n"
+                              "3. View tuning decisions\nQ. Quit\n\n[tarn-gate] choose option:";
+// The first suggestion of the all-assets list of the demo data.
+const std::string kFirstId = "f3a1c9e2-5b7d-4e10-9a3c-1d2e3f4a5b61";
+const std::string kLogsSeparator = "\n===================================\n";
+const std::string kPagedMark = "--- paged\n";
+
+class AtTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = e2e::SimEnv::Unavailable()) GTEST_SKIP() << *why;
+    sim = std::make_unique<e2e::SimEnv>();
+    sim->UseScenario("embedded");
+    // A pager that keeps what it reads, one section per run.
+    box.Stub("recpager", "{ echo '--- paged'; cat; } >> \"$PWD/paged.txt\"");
+  }
+
+  e2e::Outcome exec(const std::string& input, const std::map<std::string, std::string>& env = {},
+                    bool terminal = true, std::vector<std::string> args = {"-env", "embedded"}) {
+    e2e::Run run;
+    run.args = std::move(args);
+    run.input = input;
+    run.terminal = terminal;
+    run.env["TUNING_HOST"] = sim->Host();
+    for (const auto& [key, value] : env) run.env[key] = value;
+    run.timeLimit = std::chrono::seconds(60);
+    sim->Apply(run);
+    auto outcome = box.Exec(run);
+    EXPECT_EQ(outcome.setupError, "");
+    EXPECT_FALSE(outcome.timedOut) << outcome.out;
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_THAT(outcome.leftovers, testing::IsEmpty());
+    return outcome;
+  }
+
+  std::string Paged() const { return test_support::ReadFile(box.work / "paged.txt"); }
+
+  e2e::Sandbox box;
+  std::unique_ptr<e2e::SimEnv> sim;
+};
+
+TEST_F(AtTerminal, ReportsAndLogsGoThroughThePagerAndTheMenuComesBack) {
+  // Statistics, decided suggestions, then the logs of the first suggestion.
+  auto outcome = exec("1\n3\n2\n1\n1\n1\n1\ny\nB\nB\nb\nq\n", {{"PAGER", "recpager"}, {"NO_COLOR", "1"}});
+  const std::string paged = Paged();
+
+  const size_t stats = paged.find(kPagedMark + "\n Statistics\n==============\nAsset Id           : shop-frontend\n");
+  const size_t decided = paged.find(kPagedMark + "\nLearning Events Decided\n==============\n");
+  const size_t logs = paged.find(kPagedMark + "{\n    \"attackTypes\": \"SQL Injection, Cross Site Scripting\",\n");
+  EXPECT_NE(stats, std::string::npos) << paged;
+  EXPECT_LT(stats, decided);
+  EXPECT_LT(decided, logs);
+  EXPECT_TRUE(paged.ends_with("}\n" + kLogsSeparator)) << paged;
+
+  // The terminal shows the menus around the pager, and none of the reports.
+  const std::string& out = outcome.out;
+  EXPECT_THAT(out, HasSubstr("[tarn-gate] choose option:Getting statistics...\n"));
+  EXPECT_THAT(out, Not(HasSubstr(" Statistics\n")));
+  EXPECT_THAT(out, Not(HasSubstr("Learning Events Decided")));
+  EXPECT_THAT(out, Not(HasSubstr("\"attackTypes\"")));
+  EXPECT_THAT(out, HasSubstr("Do you still want to show on screen? (y/n)\n1. View logs\n"));
+  EXPECT_TRUE(out.ends_with("[tarn-gate] choose option:Exiting tool\n")) << out;
+}
+
+TEST_F(AtTerminal, WithoutPagerLessQuitsOnOneScreenPassesColourAndKeepsTheText) {
+  box.Stub("less", "echo \"less $*\" >> \"$PWD/paged.txt\"; cat >> \"$PWD/paged.txt\"");
+  exec("1\nq\n", {{"TERM", "xterm"}});
+  EXPECT_TRUE(Paged().starts_with("less -FRX\n\n Statistics\n")) << Paged();
+
+  // On a dumb terminal, or with no less at all, the report is written plainly.
+  fs::remove(box.work / "paged.txt");
+  auto dumb = exec("1\nq\n", {{"TERM", "dumb"}});
+  EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
+  EXPECT_THAT(dumb.out, HasSubstr("\n Statistics\n==============\n"));
+}
+
+TEST_F(AtTerminal, PagerCatOrEmptyTurnsPagingOff) {
+  for (const char* pager : {"cat", ""}) {
+    SCOPED_TRACE(pager);
+    box.Stub("less", "echo less >> \"$PWD/paged.txt\"; cat >/dev/null");
+    auto outcome = exec("3\nq\n", {{"PAGER", pager}, {"TERM", "xterm"}});
+    EXPECT_THAT(outcome.out, HasSubstr("\r\033[K\nLearning Events Decided\n==============\n"));
+    EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
+  }
+}
+
+TEST_F(AtTerminal, QuittingThePagerEarlyOnAHundredThousandRowsLosesNothing) {
+  {
+    std::ofstream csv(sim->Data() / "logs" / (kFirstId + ".csv"), std::ios::binary | std::ios::trunc);
+    csv << "time,sourceIp,httpUriPath,matchedSample\n";
+    for (int i = 0; i < 100000; ++i) csv << "2024-11-15T08:10:20Z,10.0.0." << i % 250 << ",/api/login/" << i << ",x\n";
+  }
+  // The operator reads five lines and quits; then decides, saves and leaves.
+  auto outcome = exec("2\n1\n1\n1\n1\ny\n3\n2\nS\ny\nB\nb\nq\n",
+                      {{"PAGER", "head -n 5 > \"$PWD/paged.txt\""}, {"NO_COLOR", "1"}});
+  EXPECT_EQ(Paged(), "{\n    \"httpUriPath\": \"/api/login/0\",\n    \"matchedSample\": \"x\",\n"
+                     "    \"sourceIp\": \"10.0.0.0\",\n    \"time\": \"2024-11-15T08:10:20Z\"\n");
+  const std::string& out = outcome.out;
+  EXPECT_THAT(out, HasSubstr("The number of logs rows is: 100001\nDo you still want to show on screen? (y/n)"
+                             "\n1. View logs\n"));
+  EXPECT_THAT(out, Not(HasSubstr("/api/login/")));
+  EXPECT_THAT(out, Not(HasSubstr("roken pipe")));
+  EXPECT_THAT(out, HasSubstr("1 decision sent to 1 asset\n"));
+  EXPECT_TRUE(out.ends_with("Exiting tool\n")) << out;
+  bool posted = false;
+  for (const auto& r : sim->Requests()) {
+    if (r.method == "POST" && r.path == "/api/v2/assets/shop-frontend/tuning") {
+      posted = r.body == R"([{"id":")" + kFirstId + R"(","decision":"benign"}])";
+    }
+  }
+  EXPECT_TRUE(posted);
+}
+
+TEST_F(AtTerminal, ColourFollowsNoColorAndTerm) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    bool coloured;
+  };
+  const std::vector<Case> cases = {
+      {"TERM set, NO_COLOR unset", {{"TERM", "xterm"}}, true},
+      {"an empty NO_COLOR", {{"TERM", "xterm"}, {"NO_COLOR", ""}}, true},
+      {"NO_COLOR=1", {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false},
+      {"TERM=dumb", {{"TERM", "dumb"}}, false},
+      {"no TERM", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = c.env;
+    env["PAGER"] = "cat";
+    auto outcome = exec("2\n1\nB\nb\nq\n", env);
+    const std::string critical = "Severity      : \033[1;31mCritical\033[0m\n";
+    const std::string high = "Severity      : \033[33mHigh\033[0m\n";
+    if (c.coloured) {
+      EXPECT_THAT(outcome.out, HasSubstr(critical));
+      EXPECT_THAT(outcome.out, HasSubstr(high));
+    } else {
+      EXPECT_THAT(outcome.out, HasSubstr("Severity      : Critical\n"));
+      EXPECT_THAT(outcome.out, Not(HasSubstr("\033[0m")));
+    }
+  }
+}
+
+TEST_F(AtTerminal, ProgressShowsOnTheTerminalOnlyAndIsErased) {
+  auto outcome = exec("1\n2\nb\nq\n", {{"PAGER", "cat"}});
+  EXPECT_THAT(outcome.out, HasSubstr("Getting statistics...\n\rFetching statistics: 0/4 assets\033[K"
+                                     "\rFetching statistics: 1/4 assets\033[K"));
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 4/4 assets\033[K\r\033[K\n Statistics\n"));
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching suggestions: 4/4 assets\033[K\r\033[K\n1. Show tuning"));
+
+  auto piped = exec("1\n2\nb\ny\nq\n", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, false);
+  EXPECT_THAT(piped.err, Not(HasSubstr("Fetching")));
+  EXPECT_THAT(piped.out, Not(HasSubstr("\033")));
+  EXPECT_THAT(piped.out, HasSubstr("\n Statistics\n"));
+  EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
+}
+
+TEST_F(AtTerminal, DecisionsSaySavedOrNotAndLeavingNamesWhatIsLost) {
+  auto outcome = exec(
+      // Decide the first suggestion, save from its screen; back out with no
+      // warning. Then decide another one (the saved one is no longer
+      // offered, so the second is now redirect_to) and try to leave.
+      "2\n1\n1\n1\n3\n2\nS\ny\nB\nb\n"
+      "2\n1\n1\n2\n3\nmalicious\nB\nB\nb\ny\nq\n",
+      {{"NO_COLOR", "1"}, {"PAGER", "cat"}});
+  const std::string& out = outcome.out;
+  EXPECT_THAT(out, HasSubstr("Choose Decision:/api/login: benign (not saved yet)\n"));
+  EXPECT_THAT(out, HasSubstr("Choose option [Save]:Decisions to send:\n  shop-frontend: 1 benign\n"
+                             "Do you want to apply now? (y/n)"));
+  EXPECT_THAT(out, HasSubstr("\r\033[K1 decision sent to 1 asset\n\nTuning Suggestions: All Assets\n"));
+  // Right after the save, Back from the tuning screen leaves at once.
+  EXPECT_THAT(out, HasSubstr("[tarn-gate/tuning] Choose option:" + kMainMenu));
+  EXPECT_THAT(out, HasSubstr("Choose Decision:redirect_to: malicious (not saved yet)\n"));
+  EXPECT_THAT(out, HasSubstr("[tarn-gate/tuning] Choose option:1 unsaved decision will be lost.\n"
+                             "Warning: changes won't be saved Do you want to quit anyway? (y/n)" + kMainMenu));
+}
+
+TEST_F(AtTerminal, StartUpSaysWhereTheToolIs) {
+  const std::string log = "; log /var/log/vesk_agent/tarn-gate-tool.log\n";
+  auto embedded = exec("q\n");
+  EXPECT_TRUE(embedded.out.starts_with(kWelcome + "Embedded: agent on this host; tuning service " + sim->Host() +
+                                       "; 4 assets" + log + kMainMenu))
+      << embedded.out;
+
+  sim->UseScenario("docker");
+  auto docker = exec("q\n", {}, true, {"-env", "docker", "-agent", "demo-agent", "-tuning-host", sim->Host()});
+  EXPECT_THAT(docker.out, HasSubstr(kWelcome + "Docker: agent container demo-agent; tuning service " + sim->Host() +
+                                    "; 4 assets" + log));
+
+  sim->UseScenario("k8s");
+  auto k8s = exec("q\n", {}, true, {"-env", "k8s"});
+  EXPECT_THAT(k8s.out, HasSubstr(std::string("Kubernetes: agent pod ") + sim::kAgentPod + " in namespace " +
+                                 e2e::kSimNamespace + "; tuning service pod " + sim::kTuningPod +
+                                 " on localhost:9999 (forwarded); 4 assets" + log));
+
+  // Piped, start-up says nothing more.
+  sim->UseScenario("embedded");
+  auto piped = exec("q\n", {}, false);
+  EXPECT_EQ(piped.out, kWelcome + "\n1. View statistics\n2. Manage tuning suggestions for learning\n"
+                                  "3. View tuning decisions\nQ. Quit\n\nExiting tool\n");
+  EXPECT_EQ(piped.err, "[tarn-gate] choose option:");
+}
+
+}  // namespace

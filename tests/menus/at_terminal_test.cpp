@@ -1,0 +1,219 @@
+// The screens when the operator sits at a terminal: the real terminal aids
+// over a recording port that says "terminal", with a recording pager. The
+// reports go through the pager, severities and decisions are coloured, and
+// the tuning screens say what a save sends and sent, what a decision's state
+// is and how much leaving would lose. Piped, the same screens stay as they
+// are (the other tests of this folder).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "flow.h"
+#include "menus/painted.h"
+#include "menus/suggestion_list.h"
+#include "menus/suggestion_screen.h"
+#include "menus/tuning_screen.h"
+#include "support/recording_pager.h"
+#include "term/terminal_aids.h"
+
+namespace {
+
+using menus_test::EventJson;
+using menus_test::EventsAnswer;
+using model::StagePtr;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kHigh = "Severity      : \033[33mHigh\033[0m\n";
+constexpr const char* kBenign = "\033[32mbenign\033[0m";
+constexpr const char* kMalicious = "\033[31mmalicious\033[0m";
+constexpr const char* kWarning = "Warning: changes won't be saved Do you want to quit anyway? (y/n)";
+
+term::Settings Xterm() {
+  term::Settings s;
+  s.term = "xterm";
+  s.lessFound = true;
+  return s;
+}
+
+ports::Output& AsTerminal(RecordingOutput& out) {
+  out.SayTerminal();
+  return out;
+}
+
+// The flow of tuning_screens_test.cpp (shop: s1, s2; blog: b1) at a terminal.
+struct AtTerminal : menus_test::Flow {
+  AtTerminal() : aids(AsTerminal(out), Xterm(), pager) { state.Aids = &aids; }
+  RecordingPager pager;
+  term::TerminalAids aids;
+};
+
+TEST(AtTerminal, ReportsGoThroughThePager) {
+  AtTerminal f;
+  f.service->answers["assets/shop/statistics"] = R"({"statistics":{"status":"notReady","startupTime":0}})";
+  f.service->answers["assets/blog/statistics"] = R"({"statistics":{"status":"notReady","startupTime":0}})";
+  f.service->answers["assets/shop/tuning/review"] = EventsAnswer({EventJson("s1", "/login", "benign")});
+  f.service->answers["assets/blog/tuning/review"] = EventsAnswer({});
+  EXPECT_EQ(f.Answer(f.main, "1"), f.main);
+  EXPECT_EQ(f.printed, "Getting statistics...\n");  // said before the fetch, outside the pager
+  EXPECT_THAT(f.pager.received, HasSubstr("\n Statistics\n==============\nAsset Id           : shop\n"
+                                          "Learning Status    : Collecting data\n"));
+
+  f.pager.received.clear();
+  EXPECT_EQ(f.Answer(f.main, "3"), f.main);
+  EXPECT_EQ(f.printed, "");
+  EXPECT_THAT(f.pager.received, HasSubstr("\nLearning Events Decided\n==============\nTuning Id     : 1\n"));
+  EXPECT_THAT(f.pager.received, HasSubstr(std::string("Decision      : ") + kBenign + "\n" + kHigh));
+  EXPECT_EQ(f.pager.commands, (std::vector<std::string>{"less -FRX", "less -FRX"}));
+}
+
+TEST(AtTerminal, TheLogsViewGoesThroughThePagerAndQuittingKeepsTheScreen) {
+  AtTerminal f;
+  std::string logs = "url,ip\n";
+  for (int i = 0; i < 30000; ++i) logs += "/a" + std::to_string(i) + ",10.0.0.1\n";
+  f.service->answers[menus_test::kShopLogs] = logs;
+  StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
+  ASSERT_NE(std::dynamic_pointer_cast<menus::TuneEventMenu>(screen), nullptr);
+
+  f.pager.readsAtMost = 100;  // the operator quits after the first lines
+  EXPECT_EQ(f.Walk(screen, {"1", "y"}), screen);
+  EXPECT_EQ(f.printed, "");
+  const std::string firstRows =
+      "{\n    \"ip\": \"10.0.0.1\",\n    \"url\": \"/a0\"\n}\n{\n    \"ip\": \"10.0.0.1\",\n    \"url\": \"/a1\"\n}\n"
+      "{\n    \"ip\": \"10.0.0.1\",\n    \"url\": \"/a2\"\n}\n";
+  EXPECT_EQ(f.pager.received, firstRows.substr(0, 100));
+  EXPECT_EQ(f.pager.closed, 1);
+
+  // Read to its end, the view ends with its separator, inside the pager too.
+  f.pager.readsAtMost = std::string::npos;
+  f.pager.received.clear();
+  f.Walk(screen, {"1", "y"});
+  EXPECT_TRUE(f.pager.received.ends_with("\"url\": \"/a29999\"\n}\n\n===================================\n"));
+}
+
+TEST(AtTerminal, ListsAndTheDecisionMenuColourSeverityAndDecision) {
+  AtTerminal f;
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  EXPECT_THAT(f.Show(all), HasSubstr("Url           : /login\n" + std::string(kHigh)));
+  StagePtr select = f.Answer(all, "1");
+  EXPECT_EQ(f.Show(select), "\n1. Url           /login - \033[33mHigh\033[0m\n2. Source        10.0.0.7 - \033[33mHigh\033[0m\n"
+                            "3. Url           /post - \033[33mHigh\033[0m\nB. Back\n\n");
+  StagePtr decide = f.Walk(select, {"3", "3"});
+  f.Answer(decide, "3");
+  EXPECT_THAT(f.Show(decide), HasSubstr(std::string("Decision      : ") + kMalicious + "\n" + kHigh));
+}
+
+TEST(AtTerminal, OnlyTheRecordsOwnSeverityLineIsPainted) {
+  RecordingOutput out;
+  RecordingPager pager;
+  term::TerminalAids aids(AsTerminal(out), Xterm(), pager);
+  model::TuneEvent event;
+  event.DisplayID = 1;
+  event.EventType = "url";
+  // The text form cuts values at commas and puts a blank after each colon.
+  event.EventTitle = "/a,Severity      :Critical";
+  event.Severity = "Low";
+  event.Decision = "undecided";
+  const std::string painted = menus::PaintedEvent(aids, event);
+  EXPECT_THAT(painted, HasSubstr("\nSeverity      : Critical\n"));
+  EXPECT_THAT(painted, HasSubstr("\nSeverity      : \033[32mLow\033[0m\n"));
+  EXPECT_EQ(menus::PaintedEvent(ports::NoAids(), event), event.String());
+}
+
+TEST(AtTerminal, SettingADecisionSaysWhereItStands) {
+  AtTerminal f;
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  StagePtr screen = f.Walk(all, {"1", "3"});
+  StagePtr decide = f.Answer(screen, "3");
+
+  EXPECT_EQ(f.Answer(decide, "2"), screen);
+  EXPECT_EQ(f.printed, std::string("/post: ") + kBenign + " (not saved yet)\n");
+  f.Answer(decide, "1");
+  EXPECT_EQ(f.printed, "/post: undecided (not sent on save)\n");
+
+  f.Answer(decide, "benign");
+  f.Walk(all, {"", "y"});
+  f.Answer(decide, "2");
+  EXPECT_EQ(f.printed, std::string("/post: ") + kBenign + " (saved)\n");
+}
+
+TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
+  AtTerminal f;
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  StagePtr ask = f.Answer(all, "S");
+  EXPECT_EQ(f.Show(ask), "No decisions to send.\n");
+
+  tuning->tuningEvents[0].Decision = "benign";
+  tuning->tuningEvents[1].Decision = "malicious";
+  tuning->tuningEvents[2].Decision = "benign";
+  ask = f.Answer(all, "S");
+  EXPECT_EQ(ask->InputMsg(), "Do you want to apply now? (y/n)");
+  EXPECT_EQ(f.Show(ask), std::string("Decisions to send:\n  blog: 1 ") + kBenign + "\n  shop: 1 " + kBenign + ", 1 " +
+                             kMalicious + "\n");
+  EXPECT_EQ(f.Answer(ask, "y"), all);
+  EXPECT_EQ(f.printed, "3 decisions sent to 2 assets\n");
+  EXPECT_EQ(f.service->Posted("assets/shop/tuning").size(), 1u);
+
+  f.service->Fail("assets/blog/tuning", "busy");
+  f.Walk(all, {"S", "y"});
+  EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
+}
+
+TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
+  AtTerminal f;
+  auto tuning = f.Enter();
+  // Nothing decided: Back and "/" leave at once.
+  EXPECT_EQ(f.Answer(tuning, "b"), f.main);
+  StagePtr assets = f.Answer(tuning, "2");
+  EXPECT_EQ(f.Answer(assets, "/"), f.main);
+
+  StagePtr all = f.Answer(tuning, "1");
+  StagePtr decide = f.Walk(all, {"1", "1", "3"});
+  f.Answer(decide, "malicious");
+  StagePtr warning = f.Answer(tuning, "b");
+  EXPECT_EQ(warning->InputMsg(), kWarning);
+  EXPECT_EQ(f.Show(warning), "1 unsaved decision will be lost.\n");
+  EXPECT_EQ(f.Answer(warning, "n"), tuning);
+  StagePtr fromDecide = f.Answer(decide, "/");
+  EXPECT_EQ(f.Show(fromDecide), "1 unsaved decision will be lost.\n");
+  f.Answer(decide, "dismiss");
+  tuning->tuningEvents[2].Decision = "benign";
+  EXPECT_EQ(f.Show(f.Answer(assets, "/")), "2 unsaved decisions will be lost.\n");
+
+  // Right after a save nothing is pending: no warning.
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(tuning->Unsaved(), 0u);
+  EXPECT_EQ(f.Answer(tuning, "b"), f.main);
+  EXPECT_EQ(f.Answer(decide, "/"), f.main);
+  // A decision taken back to undecided is never sent, so nothing is lost.
+  f.Answer(decide, "undecided");
+  EXPECT_EQ(f.Answer(tuning, "../"), f.main);
+}
+
+TEST(Piped, TheSameStepsShowNoneOfIt) {
+  menus_test::Flow f;
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  EXPECT_THAT(f.Show(all), Not(HasSubstr("\033[")));
+  StagePtr screen = f.Walk(all, {"1", "1"});
+  StagePtr decide = f.Answer(screen, "3");
+  EXPECT_EQ(f.Answer(decide, "2"), screen);
+  EXPECT_EQ(f.printed, "");
+  StagePtr ask = f.Answer(all, "S");
+  EXPECT_EQ(f.Show(ask), "");
+  f.Answer(ask, "y");
+  EXPECT_EQ(f.printed, "");
+  // The warning is asked even with nothing left to lose, and says no more.
+  StagePtr warning = f.Answer(tuning, "b");
+  EXPECT_EQ(warning->InputMsg(), kWarning);
+  EXPECT_EQ(f.Show(warning), "");
+  EXPECT_NE(f.Answer(f.Answer(tuning, "2"), "/"), f.main);
+}
+
+}  // namespace
