@@ -39,9 +39,28 @@ if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tg-words.XXXXXX")
   trap 'rm -rf "$tmp"' EXIT
   mkdir "$tmp/log"
-  help=$(cd "$tmp" && unshare -m sh -c 'mount --bind "$1" /var/log && exec "$2" -help' sh "$tmp/log" "$tool" </dev/null)
-  help_options=$(grep -o '^  -[a-z-]*' <<<"$help" | sorted)
+  mkdir "$tmp/nobin"
+  ask() { # ARGS...: what the tool prints, with no outside programs to find
+    (cd "$tmp" && unshare -m sh -c 'mount --bind "$1" /var/log && PATH=$2 && shift 2 && exec "$@"' sh \
+      "$tmp/log" "$tmp/nobin" "$tool" "$@" </dev/null 2>/dev/null) || true
+  }
+  help_options=$(ask -help | grep -o '^  -[a-z-]*' | sorted)
   same "options of -help and the completion" "$help_options" "$comp_options"
+
+  # The command mode's own help: its words, and each command's options.
+  overview=$(ask help)
+  if grep -q '^Commands:' <<<"$overview"; then
+    tool_commands=$(sed -n '/^Commands:/,/^$/p' <<<"$overview" | grep -o '^  [a-z][a-z-]*' | sorted)
+    same "command words of the tool's help and the completion" "$tool_commands" "$comp_commands"
+    for word in ${!_tarn_gate_tuning_tool_commands[*]}; do
+      [[ $word == help ]] && continue
+      tool_options=$(ask help "$word" | sed -n '/^Options:/,/^$/p' | grep -o '^  -[a-z-]*' | sorted)
+      same "options of the tool's help $word and the completion" "$tool_options" \
+        "$(sorted <<<"${_tarn_gate_tuning_tool_commands[$word]}")"
+    done
+  else
+    echo "words: the tool has no command mode yet; its command words are not compared" >&2
+  fi
 else
   echo "words: not root, so -help is not compared" >&2
 fi

@@ -24,7 +24,7 @@ if [[ -f build/build.ninja ]] && grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' build
   what="run: bringing the tool and the simulated environment in build/ up to date"
 else
   build=(env TG_TARGETS="${targets[*]}" scripts/build.sh build)
-  what="run: building the tool and the simulated environment in build/ (a few minutes on 2 cores)"
+  what="run: building the tool and the simulated environment in build/ (about a minute on 2 idle cores)"
 fi
 show_progress() {
   local line shown=""
