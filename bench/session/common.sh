@@ -25,7 +25,10 @@ if ((${#need[@]})); then
 fi
 
 echo "== building (RelWithDebInfo, the default build) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTG_TESTS=OFF >/dev/null
+# The stand-in service is built optimised here (TG_CHECK_CODE_OPTIONS empty):
+# a session's wall time includes every answer of the service, and unoptimised
+# it spends about 1 s of CPU on one session's 403 requests, twice the tool's.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTG_TESTS=OFF -DTG_CHECK_CODE_OPTIONS= >/dev/null
 cmake --build "$build" --target tarn-gate-tuning-tool tg_sim -j "$(nproc)" >/dev/null
 tool=$build/tarn-gate-tuning-tool
 
