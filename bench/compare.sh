@@ -62,9 +62,11 @@ echo "== same output?"
 if cmp -s "$work/ours.json" "$work/peer.json"; then
   same="identical ($(stat -c %s "$work/ours.json") bytes)"
 else
-  same="DIFFERENT: $(cmp "$work/ours.json" "$work/peer.json" 2>&1 | head -1)"
+  same="DIFFERENT: $(cmp "$work/ours.json" "$work/peer.json" 2>&1 | head -1 || true)"
 fi
 echo "ours vs Go peer: $same"
+# Timing a converter that gives other bytes would compare different work.
+case "$same" in DIFFERENT*) exit 1 ;; esac
 rm -f "$work/ours.json" "$work/peer.json"
 
 echo "== wall time (load before: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 int Fail(std::string_view what, std::string_view detail) {
   fmt::print(stderr, "prettycsv: {}: {}\n", what, detail);
   return 1;
@@ -53,5 +52,9 @@ int main(int argc, char** argv) {
     ok = blocks.Feed(std::string_view(block.data(), static_cast<size_t>(n)), err);
   }
   ::close(fd);
+  // The last record may lack a line end, and the view holds up to a piece.
+  if (ok) ok = blocks.Finish(err) && view.Flush();
+  if (writeError != 0) return Fail("standard output", std::strerror(writeError));
+  if (!ok) return Fail(argv[1], err);
   return 0;
 }

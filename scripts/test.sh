@@ -9,8 +9,9 @@ cd "$root"
 scripts/bootstrap.sh
 
 # TG_TESTS is named because run.sh shares build/ and a folder that lost its
-# tests would otherwise pass with nothing run.
-scripts/build.sh build -DTG_TESTS=ON
+# tests would otherwise pass with nothing run. The benchmarks are built too, so
+# they keep compiling, and the whole-table check of prettycsv runs.
+scripts/build.sh build -DTG_TESTS=ON -DTG_BENCH=ON
 (cd build && ctest --output-on-failure --no-tests=error -j 2)
 
 scripts/build.sh build-asan -DTG_TESTS=ON -DTG_SANITIZE=ON
