@@ -1,9 +1,10 @@
 // prettycsv FILE.csv: the logs view as a whole process, for comparing with
 // other programs that do the same conversion, made of the same parts as the
-// tool's view of kept logs: the file is read a block at a time, each block's
-// records are turned into JSON and let go (text::CsvBlocks,
-// text::PrettyRowsStream), and the text goes to standard output in pieces of
-// about 1 MiB. Neither the table nor its text is ever held whole.
+// tool's view of kept logs: the file is read and parsed a block at a time on
+// a second thread, one block ahead, each block's records are turned into JSON
+// and let go (text::ReadCsvBlocksAhead, text::PrettyRowsStream), and the text
+// goes to standard output in pieces of about 1 MiB. Neither the table nor its
+// text is ever held whole.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 
 #include "logs/write_all.h"
 #include "text/csv.h"
-#include "text/csv_stream.h"
+#include "text/csv_ahead.h"
 #include "text/logs_view.h"
 
 namespace {
@@ -40,21 +41,22 @@ int main(int argc, char** argv) {
     if (const int e = logs::WriteAll(STDOUT_FILENO, piece); e != 0) writeError = e;
     return writeError == 0;
   });
-  text::CsvBlocks blocks([&](const text::CsvTable& block) { return view.Take(block); });
-  std::string err;
-  std::string block(text::kStreamPiece, '\0');
-  bool ok = true;
-  while (ok) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(argv[1], std::strerror(errno));
-    if (n == 0) break;
-    ok = blocks.Feed(std::string_view(block.data(), static_cast<size_t>(n)), err);
-  }
+  // Read and parsed a block ahead on a second thread, as the tool's view
+  // of kept logs is.
+  auto read = [&](char* buf, size_t size, std::string& error) -> ssize_t {
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = std::strerror(errno);
+      return n;
+    }
+  };
+  const text::AheadOutcome outcome =
+      text::ReadCsvBlocksAhead(read, [&](const text::CsvTable& block) { return view.Take(block); });
   ::close(fd);
-  // The last record may lack a line end, and the view holds up to a piece.
-  if (ok) ok = blocks.Finish(err) && view.Flush();
+  // The view holds up to a piece of text until the end.
+  const bool ok = outcome.kind == text::AheadOutcome::Kind::kDone && view.Flush();
   if (writeError != 0) return Fail("standard output", std::strerror(writeError));
-  if (!ok) return Fail(argv[1], err);
+  if (!ok) return Fail(argv[1], outcome.error);
   return 0;
 }

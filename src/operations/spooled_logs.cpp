@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "logs/write_all.h"
+#include "text/csv_ahead.h"
 #include "text/logs_view.h"
 
 namespace operations {
@@ -97,29 +98,37 @@ errors::Status SpooledLogs::ForEachBlock(const Take& take, size_t piece) const {
   // Memory runs short only on a starved host; that must not end the tool.
   try {
     std::optional<errors::Error> stopped;
-    text::CsvBlocks blocks([&](const text::CsvTable& block) {
-      auto taken = take(block);
-      if (!taken) stopped = taken.error();
-      return taken.has_value();
-    });
-    auto failed = [&](const std::string& readError) -> errors::Status {
-      if (stopped) return errors::Fail(*stopped);
-      // The file is ours alone and was read whole once: only a broken
-      // disk gets here.
-      return errors::Fail(ReadFailure(dir_, readError));
+    uint64_t at = 0;
+    auto read = [&](char* buf, size_t size, std::string& error) -> ssize_t {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, bytes_ - at));
+      if (want == 0) return 0;
+      for (;;) {
+        const ssize_t n = ::pread(fd_, buf, want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          error = errors::Reason(errno);
+        } else if (n == 0) {
+          error = "the file ends before the logs do";
+          return -1;
+        } else {
+          at += static_cast<uint64_t>(n);
+        }
+        return n;
+      }
     };
-    std::string buffer(std::max<size_t>(piece, 1), '\0');
-    std::string readError;
-    for (uint64_t at = 0; at < bytes_;) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes_ - at));
-      const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errors::Fail(ReadFailure(dir_, errors::Reason(errno)));
-      if (n == 0) return errors::Fail(ReadFailure(dir_, "the file ends before the logs do"));
-      at += static_cast<uint64_t>(n);
-      if (!blocks.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)), readError)) return failed(readError);
-    }
-    if (!blocks.Finish(readError)) return failed(readError);
+    // The next block is read and parsed while take works on this one.
+    const text::AheadOutcome outcome = text::ReadCsvBlocksAhead(
+        read,
+        [&](const text::CsvTable& block) {
+          auto taken = take(block);
+          if (!taken) stopped = taken.error();
+          return taken.has_value();
+        },
+        piece);
+    if (stopped) return errors::Fail(*stopped);
+    // The file is ours alone and was read whole once: only a broken disk
+    // (or a starved host) gets here.
+    if (outcome.kind != text::AheadOutcome::Kind::kDone) return errors::Fail(ReadFailure(dir_, outcome.error));
   } catch (const std::exception& e) {
     return errors::Fail(ReadFailure(dir_, e.what()));
   }

@@ -40,7 +40,9 @@ class SpooledLogs {
 
   // Reads the file again in pieces of `piece` bytes and hands every record
   // on, in order, a block at a time (text::CsvBlocks); the first record is
-  // the header. An error of take stops the reading and is returned.
+  // the header. The reading and parsing run on a second thread, a block
+  // ahead of take (text::ReadCsvBlocksAhead). An error of take stops the
+  // reading and is returned.
   using Take = std::function<errors::Status(const text::CsvTable& block)>;
   errors::Status ForEachBlock(const Take& take, size_t piece = text::kStreamPiece) const;
   // The logs view: every data row as an indented JSON object (text::PrettyRows).

@@ -22,8 +22,10 @@ inline constexpr size_t kStreamPiece = size_t{1} << 20;
 // ReadCsv over the pieces joined.
 class CsvBlocks {
  public:
-  // Returns false to stop the reading; the taker keeps its own reason.
-  using Take = std::function<bool(const CsvTable& block)>;
+  // Returns false to stop the reading; the taker keeps its own reason. The
+  // taker may keep the records by swapping the block with a table of its
+  // own; the block is emptied after it returns either way.
+  using Take = std::function<bool(CsvTable& block)>;
   explicit CsvBlocks(Take take);
   CsvBlocks(const CsvBlocks&) = delete;
   CsvBlocks& operator=(const CsvBlocks&) = delete;
