@@ -105,14 +105,11 @@ errors::Status SpooledLogs::ForEachBlock(const Take& take, size_t piece) const {
       for (;;) {
         const ssize_t n = ::pread(fd_, buf, want, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          error = errors::Reason(errno);
-        } else if (n == 0) {
-          error = "the file ends before the logs do";
+        if (n <= 0) {
+          error = n < 0 ? errors::Reason(errno) : "the file ends before the logs do";
           return -1;
-        } else {
-          at += static_cast<uint64_t>(n);
         }
+        at += static_cast<uint64_t>(n);
         return n;
       }
     };
