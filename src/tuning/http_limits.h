@@ -13,18 +13,27 @@ struct HttpLimits {
   // Time to set up a connection (name lookup included). A service that
   // listens answers a connect at once, even through a port-forward.
   std::chrono::milliseconds connect{std::chrono::seconds(10)};
-  // A transfer fails when it moves less than one byte a second for this long:
-  // a service that accepted and then went silent, or one that drips. libcurl
-  // averages the rate over the last few seconds, so a service that goes
-  // silent is dropped up to about five seconds later than this after its
-  // last byte. There is deliberately no limit on the whole exchange, since a
-  // large logs answer can take long.
+  // An answer held in memory (every answer but the logs of a suggestion)
+  // must be complete within this long from the start of its request,
+  // redirects included. A rate limit alone lets a service that drips a byte
+  // now and then hold a request for hours, and a fetch over many assets for
+  // as many times that; a whole answer of heldAnswer bytes in this time
+  // still needs only about 1 MB a second, far less than even a port-forward
+  // to a remote cluster carries.
+  std::chrono::milliseconds answerTime{std::chrono::seconds(60)};
+  // The logs of a suggestion may take long, so they have no limit on the
+  // whole exchange; they fail when fewer than streamFloor bytes a second
+  // arrive for this long: a service that accepted and then went silent, or
+  // one that drips. libcurl averages the rate over the last few seconds, so
+  // a service that goes silent is dropped up to about five seconds later
+  // than this after its last byte.
   std::chrono::seconds stall{60};
-  // Largest body of an answer that is held in memory: statistics and tuning
-  // suggestions of one asset, the answers to a trigger and a decision save,
-  // and every answer other than status 200. A real one is a few KB to a few
-  // MB (one suggestion takes about 300 bytes, so 64 MiB would be some 200,000
-  // suggestions for a single asset).
+  std::uint64_t streamFloor = 1024;
+  // Largest body of an answer that is held in memory or read as it arrives:
+  // statistics and tuning suggestions of one asset, the answers to a trigger
+  // and a decision save, and every answer other than status 200. A real one
+  // is a few KB to a few MB (one suggestion takes about 300 bytes, so 64 MiB
+  // would be some 200,000 suggestions for a single asset).
   std::uint64_t heldAnswer = std::uint64_t{64} << 20;
   // Largest body of a status-200 answer handed on piece by piece (the logs
   // of a suggestion, which go to a temporary file rather than to memory). A
