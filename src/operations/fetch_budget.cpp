@@ -1,12 +1,21 @@
 #include "operations/fetch_budget.h"
 
 #include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace operations::detail {
 
 namespace {
 
-constexpr std::size_t kMiB = std::size_t{1} << 20;
+// "160 MiB", or "60 KiB" for a budget under a MiB; rounded up.
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kKiB = 1024;
+  constexpr std::size_t kMiB = kKiB * kKiB;
+  if (bytes >= kMiB) return fmt::format("{} MiB", (bytes + kMiB - 1) / kMiB);
+  return fmt::format("{} KiB", (bytes + kKiB - 1) / kKiB);
+}
 
 }  // namespace
 
@@ -34,7 +43,14 @@ void AssetBudget::becomeHeadIfDue() {
 
 bool AssetBudget::Take(std::size_t bytes) {
   std::lock_guard lock(fetch_.mu_);
+  const bool wasAhead = !head_;
   becomeHeadIfDue();
+  // Its turn came while it was read: had it been read in its turn, what it
+  // held ahead of it would have counted against what the fetch keeps.
+  if (head_ && wasAhead && peakAhead_ > 0 && fetch_.kept_ + peakAhead_ > fetch_.keepLimit_) {
+    deferred_ = true;
+    return false;
+  }
   if (head_) {
     if (fetch_.kept_ + now_ + bytes > fetch_.keepLimit_) {
       keptWhenRefused_ = fetch_.kept_;
@@ -48,7 +64,7 @@ bool AssetBudget::Take(std::size_t bytes) {
     fetch_.ahead_ += bytes;
   }
   now_ += bytes;
-  peak_ = std::max(peak_, now_);
+  if (!head_) peakAhead_ = std::max(peakAhead_, now_);
   return true;
 }
 
@@ -62,20 +78,20 @@ void AssetBudget::Give(std::size_t bytes) {
 bool AssetBudget::FitsInItsTurn() {
   std::lock_guard lock(fetch_.mu_);
   becomeHeadIfDue();
-  return fetch_.kept_ + peak_ <= fetch_.keepLimit_;
+  return peakAhead_ == 0 || fetch_.kept_ + peakAhead_ <= fetch_.keepLimit_;
 }
 
 errors::Error AssetBudget::Refusal() const {
   std::lock_guard lock(fetch_.mu_);
-  const std::size_t limit = fetch_.keepLimit_ / kMiB;
+  const std::string limit = sizeText(fetch_.keepLimit_);
   if (keptWhenRefused_ == 0) {
-    return errors::Errorf("the answer is too large to hold: its records would take more than the {} MiB of memory "
+    return errors::Errorf("the answer is too large to hold: its records would take more than the {} of memory "
                           "that one fetch may use",
                           limit);
   }
-  return errors::Errorf("the answer is too large to hold: its records would take more than the {} MiB of memory "
-                        "that one fetch may use, {} MiB of which hold the assets before it",
-                        limit, (keptWhenRefused_ + kMiB - 1) / kMiB);
+  return errors::Errorf("the answer is too large to hold: its records would take more than the {} of memory "
+                        "that one fetch may use, {} of which hold the assets before it",
+                        limit, sizeText(keptWhenRefused_));
 }
 
 }  // namespace operations::detail

@@ -57,8 +57,9 @@ class AssetBudget final : public model::RecordBudget {
   bool Deferred() const { return deferred_; }
   // Why the records were refused, once Take said no in the asset's turn.
   errors::Error Refusal() const;
-  // In the asset's turn, with its answer read: whether it stayed within what
-  // the head may hold all the time. Its allowance ahead goes back either way.
+  // In the asset's turn, with its answer read: whether what it took ahead of
+  // its turn stayed within what it could have taken in its turn (afterwards
+  // it was held to that already). Its allowance ahead goes back either way.
   bool FitsInItsTurn();
 
  private:
@@ -69,7 +70,7 @@ class AssetBudget final : public model::RecordBudget {
   bool head_ = false;
   bool deferred_ = false;
   std::size_t now_ = 0;
-  std::size_t peak_ = 0;
+  std::size_t peakAhead_ = 0;  // the most it held ahead of its turn
   std::size_t keptWhenRefused_ = 0;
 };
 
