@@ -3,6 +3,7 @@
 // asset order (failures collected, records handed on or kept).
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,12 +58,17 @@ errors::Result<std::vector<AssetFailure>> FetchEach(model::State& state, const s
   return failures;
 }
 
-// A taker that keeps every record in into, counted as KeptBytes.
+// A taker that keeps every record in into, counted as KeptBytes. The first
+// asset's list becomes into as it is, without a copy.
 template <typename Record>
 RecordsTaker<Record> KeepIn(std::vector<Record>& into) {
   return [&into](std::vector<Record>& records) -> errors::Result<std::size_t> {
     const std::size_t bytes = KeptBytes(records);
-    for (Record& r : records) into.push_back(std::move(r));
+    if (into.empty()) {
+      into = std::move(records);
+    } else {
+      into.insert(into.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    }
     return bytes;
   };
 }

@@ -24,14 +24,15 @@ struct ClientShelf;
 // concurrent fetch has a handle of its own, which goes back on a shelf when
 // the requester ends, so that the next fetch reuses its connection too.
 //
-// Answer sizes: SendRequest keeps the answer in memory and SendRequestReading
-// has it read as it arrives, both taking at most HttpLimits::heldAnswer bytes
-// within HttpLimits::answerTime; SendRequestTo hands a successful answer on
-// piece by piece and takes at most HttpLimits::streamedAnswer bytes, as long
-// as they keep coming at HttpLimits::streamFloor a second. Past a cap or a
-// limit the request fails with an error that names it; a sink may then have
-// had part of the answer, which the caller drops. Connect limit and
-// redirects: see HttpLimits and HttpClient.
+// Answer sizes and times: SendRequest keeps the answer in memory and
+// SendRequestReading has it read as it arrives, both taking at most
+// HttpLimits::heldAnswer bytes, whole within HttpLimits::answerTime;
+// SendRequestTo hands a successful answer on piece by piece and takes at most
+// HttpLimits::streamedAnswer bytes, as long as they keep coming at
+// HttpLimits::streamFloor a second. Past a cap or a limit the request fails
+// with an error that names it; a sink may then have had part of the answer,
+// which the caller drops. Connect and stall limits and redirects: see
+// HttpLimits and HttpClient.
 class Adapter : public model::TuningSvcConn {
  public:
   explicit Adapter(std::string host, HttpLimits limits = {});

@@ -33,6 +33,8 @@ constexpr size_t kPendingMax = 64 * 1024;
 // How long a hop waits on the network at most before it asks its control
 // again; Wake ends the wait at once.
 constexpr int kPollMs = 100;
+// libcurl's clock and ours may differ by a little when its time limit passes.
+constexpr std::chrono::milliseconds kClockSlack{100};
 
 std::string sizeLimitPassed(std::uint64_t cap) {
   return fmt::format("size limit passed: the answer is larger than {}", SizeText(cap));
@@ -180,16 +182,15 @@ void Hop::Start(const std::string& url, bool post, std::string_view body, const 
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   held_ = spec.Held();
+  deadline_ = deadline;
   if (held_) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(left.count(), 1)));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 0L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 0L);
   } else {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits_.streamFloor));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
   }
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(held_ ? limits_.heldFloor : limits_.streamFloor));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
   transfer_ = Transfer{};
   transfer_.handle = h;
   transfer_.okSink = spec.sink;
@@ -292,11 +293,12 @@ std::optional<std::string> Hop::Failure() {
     // limit is the shorter one.
     if (!transfer_.connected && !(held_ && limits_.answerTime < limits_.connect)) {
       passed = fmt::format("connect time limit passed: no connection within {}", durationText(limits_.connect));
-    } else if (held_) {
+    } else if (held_ && Clock::now() + kClockSlack >= deadline_) {
       passed = fmt::format("time limit passed: no complete answer within {}", durationText(limits_.answerTime));
     } else {
-      passed = fmt::format("stall limit passed: less than {} a second for {}", SizeText(limits_.streamFloor),
-                           durationText(limits_.stall));
+      const std::uint64_t floor = held_ ? limits_.heldFloor : limits_.streamFloor;
+      passed = fmt::format("stall limit passed: less than {} a second for {}",
+                           floor == 1 ? std::string("one byte") : SizeText(floor), durationText(limits_.stall));
     }
     if (control_ != nullptr) control_->timeLimitPassed = passed;
     return passed;

@@ -89,6 +89,7 @@ class Hop {
   Transfer transfer_;
   model::RequestControl* control_ = nullptr;
   bool held_ = true;
+  Clock::time_point deadline_{};
   bool added_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;

@@ -141,8 +141,9 @@ TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
 }
 
 // A service that drips: a byte now and then, or enough bytes at a steady
-// pace. An answer held in memory must be whole within its time; the logs,
-// which may be large, only have to keep coming at the floor rate.
+// pace. An answer held in memory must be whole within its time (and a silent
+// one fails sooner); the logs, which may be large, only have to keep coming at
+// the floor rate.
 StandIn::Handler Drip(StandIn& s, size_t bytes, std::chrono::milliseconds pause, size_t total) {
   return [&s, bytes, pause, total](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [&s, bytes, pause, total](size_t offset, httplib::DataSink& sink) {
@@ -177,30 +178,34 @@ TEST(TimeLimits, HeldAnswersEndWithinTheirTimeAndStreamedOnesKeepTheirPace) {
   full.FillBacklog();
 
   const std::string held = "time limit passed: no complete answer within 1500 ms";
-  const std::string stall = "stall limit passed: less than 1 KiB a second for 1 s";
+  const std::string silence = "stall limit passed: less than one byte a second for 1 s";
+  const std::string stall = "stall limit passed: less than 1 KiB a second for 2 s";
   struct Case {
     std::string host;
     std::string uri;
     std::string body;
     bool streamed;
+    std::chrono::seconds stall;
+    std::chrono::milliseconds answerTime;
     std::string error;  // after "Get|Post "<url>": "; empty: success
     size_t length;
   };
   const Case cases[] = {
-      {silent.Host(), "tuning", "", false, held, 0},
-      {silent.Host(), "tuning", "{\"decisions\":[]}", false, held, 0},
-      {s.Host(), "silent-after-head", "", false, held, 0},
-      {s.Host(), "drip", "", false, held, 0},
-      {s.Host(), "short-drip", "", false, "", 5},
-      {full.Host(), "statistics", "", false, "connect time limit passed: no connection within 500 ms", 0},
-      {s.Host(), "silent-after-head", "", true, stall, 0},
-      {s.Host(), "drip", "", true, stall, 0},
-      {s.Host(), "steady", "", true, "", 30 * 4096},
+      {silent.Host(), "tuning", "", false, 10s, 1500ms, held, 0},
+      {silent.Host(), "tuning", "{\"decisions\":[]}", false, 1s, 20s, silence, 0},
+      {s.Host(), "silent-after-head", "", false, 10s, 1500ms, held, 0},
+      {s.Host(), "drip", "", false, 10s, 1500ms, held, 0},
+      {s.Host(), "short-drip", "", false, 10s, 1500ms, "", 5},
+      {full.Host(), "statistics", "", false, 10s, 1500ms, "connect time limit passed: no connection within 500 ms", 0},
+      {s.Host(), "silent-after-head", "", true, 2s, 1500ms, stall, 0},
+      {s.Host(), "drip", "", true, 2s, 1500ms, stall, 0},
+      {s.Host(), "steady", "", true, 2s, 1500ms, "", 30 * 4096},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host + " " + c.uri + " " + c.body + (c.streamed ? " streamed" : " held"));
     tuning::HttpLimits limits = ShortLimits();
-    limits.answerTime = 1500ms;
+    limits.answerTime = c.answerTime;
+    limits.stall = c.stall;
     limits.streamedAnswer = 1 << 20;
     auto adapter = tuning::NewAdapter(c.host, limits);
     size_t length = 0;
