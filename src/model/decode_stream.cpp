@@ -123,9 +123,13 @@ class AnswerBuf final : public std::streambuf {
       }
     }
     if (!limits_.lookFor.empty() && !found_) {
-      std::string window = tail_ + std::string(piece);
-      found_ = window.find(limits_.lookFor) != std::string::npos;
-      tail_ = window.substr(window.size() - std::min(window.size(), limits_.lookFor.size() - 1));
+      // The phrase within the piece, or across its start: the end of the
+      // pieces before and the beginning of this one.
+      const std::size_t reach = limits_.lookFor.size() - 1;
+      found_ = piece.find(limits_.lookFor) != std::string_view::npos ||
+               (tail_ + std::string(piece.substr(0, reach))).find(limits_.lookFor) != std::string::npos;
+      tail_ += piece.substr(piece.size() - std::min(piece.size(), reach));
+      tail_.erase(0, tail_.size() - std::min(tail_.size(), reach));
     }
     layout_.Feed(piece);
     if (!layout_.Plain()) halt_ = true;
