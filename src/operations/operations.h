@@ -46,8 +46,10 @@ errors::Status TriggerProcessing(model::State& state);
 // the failure. Otherwise the assets that failed come back beside the records.
 errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state);
 // The statistics of the given assets, in their order, without the line on
-// standard output: connects, triggers processing, then asks each asset.
-// An asset that fails is logged and named in the failures.
+// standard output: connects, triggers processing, then asks the assets,
+// State::Fetching.parallel at once (asset_pool.h). An asset that fails, or
+// whose records would pass the memory the fetch may keep, is logged and
+// named in the failures.
 errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
                                                                  const std::vector<std::string>& assetIds);
 // The same, each asset's statistics handed to take in asset order instead of
