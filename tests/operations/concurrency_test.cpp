@@ -40,7 +40,7 @@ std::string StatisticsAnswer(int total) {
   return fmt::format(R"({{"statistics":{{"status":"ready","totalRequests":{},"startupTime":1731513506}}}})", total);
 }
 
-class RecordingAids final : public ports::Aids {
+class ProgressSeen final : public ports::Aids {
  public:
   void Progress(std::string_view, size_t done, size_t total) override {
     calls.push_back(std::to_string(done) + "/" + std::to_string(total));
@@ -67,7 +67,7 @@ class ConcurrentFetch : public ::testing::Test {
   Fetched Run(size_t parallel, Fetch&& fetch) {
     model::State state;
     RecordingOutput out;
-    RecordingAids aids;
+    ProgressSeen aids;
     state.Out = &out;
     state.Aids = &aids;
     state.TuningCon = tuning::NewAdapter(service.Host(), limits);

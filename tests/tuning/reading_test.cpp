@@ -21,9 +21,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using tuning_test::StandIn;
 
-std::string Api(const std::string& name) { return "/api/v2/" + name; }
+std::string ApiPath(const std::string& name) { return "/api/v2/" + name; }
 
-tuning::HttpLimits ShortLimits() {
+tuning::HttpLimits QuickLimits() {
   tuning::HttpLimits limits;
   limits.connect = 500ms;
   limits.answerTime = 3s;
@@ -68,12 +68,12 @@ std::function<void(model::AnswerSource&)> PullAll(Pulled& into, size_t most = SI
 TEST(ReadingAnswers, TheBodyArrivesInPiecesAndWhatIsLeftUnreadIsNotReceived) {
   StandIn s;
   const std::string big(4 << 20, 'b');
-  s.Handle(Api("big"), [&big](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
-  s.Handle(Api("missing"), [](const httplib::Request&, httplib::Response& res) {
+  s.Handle(ApiPath("big"), [&big](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+  s.Handle(ApiPath("missing"), [](const httplib::Request&, httplib::Response& res) {
     res.status = 404;
     res.set_content("no such asset", "text/plain");
   });
-  auto adapter = tuning::NewAdapter(s.Host(), ShortLimits());
+  auto adapter = tuning::NewAdapter(s.Host(), QuickLimits());
 
   Pulled all;
   ASSERT_TRUE(adapter->SendRequestReading("big", "", nullptr, PullAll(all)));
@@ -92,7 +92,7 @@ TEST(ReadingAnswers, TheBodyArrivesInPiecesAndWhatIsLeftUnreadIsNotReceived) {
   auto failed = adapter->SendRequestReading("missing", "", nullptr, PullAll(none));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Plain(),
-            "request " + s.Url(Api("missing")) + " return non ok response code: 404, body: no such asset");
+            "request " + s.Url(ApiPath("missing")) + " return non ok response code: 404, body: no such asset");
   EXPECT_TRUE(none.pieces.empty());
 
   auto after = adapter->SendRequest("ok", "");
@@ -102,13 +102,13 @@ TEST(ReadingAnswers, TheBodyArrivesInPiecesAndWhatIsLeftUnreadIsNotReceived) {
 
 TEST(ReadingAnswers, ALimitPassedWhileReadingFailsTheRequestAndIsToldToTheControl) {
   StandIn s;
-  s.Handle(Api("drip"), [&s](const httplib::Request&, httplib::Response& res) {
+  s.Handle(ApiPath("drip"), [&s](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [&s](size_t, httplib::DataSink& sink) {
       std::this_thread::sleep_for(200ms);
       return !s.Stopping() && sink.write("d", 1);
     });
   });
-  tuning::HttpLimits limits = ShortLimits();
+  tuning::HttpLimits limits = QuickLimits();
   limits.answerTime = 1s;
   auto adapter = tuning::NewAdapter(s.Host(), limits);
   Pulled got;
@@ -116,7 +116,7 @@ TEST(ReadingAnswers, ALimitPassedWhileReadingFailsTheRequestAndIsToldToTheContro
   auto sent = adapter->SendRequestReading("drip", "", &control, PullAll(got));
   ASSERT_FALSE(sent);
   const std::string reason = "time limit passed: no complete answer within 1 s";
-  EXPECT_EQ(sent.error().Plain(), "Get \"" + s.Url(Api("drip")) + "\": " + reason);
+  EXPECT_EQ(sent.error().Plain(), "Get \"" + s.Url(ApiPath("drip")) + "\": " + reason);
   EXPECT_EQ(got.failure, sent.error().Plain());
   EXPECT_FALSE(got.pieces.empty());
   EXPECT_EQ(control.timeLimitPassed, reason);
@@ -126,8 +126,8 @@ TEST(ReadingAnswers, ALimitPassedWhileReadingFailsTheRequestAndIsToldToTheContro
 // log does not say it was; while it waits, it is woken at once.
 TEST(ReadingAnswers, AControlCutsTheRequestShortBeforeOrWhileItWaits) {
   StandIn s;
-  s.Handle(Api("hang"), Hang(s));
-  tuning::HttpLimits limits = ShortLimits();
+  s.Handle(ApiPath("hang"), Hang(s));
+  tuning::HttpLimits limits = QuickLimits();
   limits.answerTime = 60s;
   auto adapter = tuning::NewAdapter(s.Host(), limits);
   tuning_test::LogCapture log;
@@ -141,7 +141,7 @@ TEST(ReadingAnswers, AControlCutsTheRequestShortBeforeOrWhileItWaits) {
   Pulled nothing;
   auto early = adapter->SendRequestReading("hang", "", &control, PullAll(nothing));
   ASSERT_FALSE(early);
-  EXPECT_EQ(early.error().Plain(), "Get \"" + s.Url(Api("hang")) + "\": the fetch gave up");
+  EXPECT_EQ(early.error().Plain(), "Get \"" + s.Url(ApiPath("hang")) + "\": the fetch gave up");
   EXPECT_TRUE(s.Requests().empty());
   EXPECT_THAT(log.Text(), Not(HasSubstr("sending")));
 
@@ -156,7 +156,7 @@ TEST(ReadingAnswers, AControlCutsTheRequestShortBeforeOrWhileItWaits) {
   auto cut = requester->SendRequestReading("hang", "", &control, PullAll(nothing));
   stopper.join();
   ASSERT_FALSE(cut);
-  EXPECT_EQ(cut.error().Plain(), "Get \"" + s.Url(Api("hang")) + "\": the fetch gave up");
+  EXPECT_EQ(cut.error().Plain(), "Get \"" + s.Url(ApiPath("hang")) + "\": the fetch gave up");
   EXPECT_FALSE(control.timeLimitPassed);
   EXPECT_LT(std::chrono::steady_clock::now() - began, 30s) << "the request waited for its time limit";
 }
@@ -167,7 +167,7 @@ TEST(Requesters, RequestAtOnceAndHandTheirConnectionsOn) {
   StandIn s;
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
-  s.Handle(Api("slow"), [&](const httplib::Request&, httplib::Response& res) {
+  s.Handle(ApiPath("slow"), [&](const httplib::Request&, httplib::Response& res) {
     const int now = ++inside;
     int seen = most.load();
     while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -176,7 +176,7 @@ TEST(Requesters, RequestAtOnceAndHandTheirConnectionsOn) {
     --inside;
     res.set_content("slow", "text/plain");
   });
-  auto adapter = tuning::NewAdapter(s.Host(), ShortLimits());
+  auto adapter = tuning::NewAdapter(s.Host(), QuickLimits());
 
   constexpr int kRequesters = 4;
   std::vector<std::unique_ptr<model::TuningRequests>> requesters;
