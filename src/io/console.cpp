@@ -27,6 +27,34 @@ namespace {
 // if that does not happen does the end of input stop the tool.
 constexpr auto kSignalledEndPatience = std::chrono::seconds(5);
 
+// The starter's view of one background command. It does not keep the
+// command alive: the adapter does, until it is destroyed.
+class Started final : public ports::BackgroundProcess {
+ public:
+  explicit Started(std::weak_ptr<BackgroundCommand> command) : command_(std::move(command)) {}
+  bool Running() override {
+    auto c = command_.lock();
+    return c && !c->Ended();
+  }
+  std::string Out() override {
+    auto c = command_.lock();
+    return c ? c->Out() : std::string();
+  }
+  std::string ErrOut() override {
+    auto c = command_.lock();
+    return c ? c->ErrOut() : std::string();
+  }
+  void Stop() override {
+    if (auto c = command_.lock()) {
+      c->Cancel();
+      c->Join();
+    }
+  }
+
+ private:
+  std::weak_ptr<BackgroundCommand> command_;
+};
+
 }  // namespace
 
 struct Console::Impl {
@@ -67,9 +95,13 @@ std::string Console::GetUserInput(std::string_view prompt) {
 
 ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
 
-ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
+ports::BackgroundStart Console::ShellCmdBackground(std::string_view command) {
+  ports::BackgroundStart result;
   auto started = BackgroundCommand::Start(command);
-  if (!started) return ports::ShellResult{started.error(), {}, {}};
+  if (!started) {
+    result.err = started.error();
+    return result;
+  }
   std::shared_ptr<BackgroundCommand> cmd = *started;
   impl_->runningProcCancellation.emplace_back([weak = std::weak_ptr(cmd)] {
     if (auto c = weak.lock()) c->Cancel();
@@ -78,7 +110,8 @@ ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
   RegisterBackgroundCommand(cmd);
   impl_->wg.Add();
   cmd->Watch([wg = &impl_->wg] { wg->Done(); });
-  return {};
+  result.process = std::make_shared<Started>(cmd);
+  return result;
 }
 
 void Console::TearDown() {

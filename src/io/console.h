@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ports/background.h"
 #include "ports/output.h"
 #include "ports/shell_result.h"
 
@@ -29,10 +30,10 @@ class Console {
   // Runs "/bin/sh -c command" to its end, stdin from /dev/null.
   ports::ShellResult ShellCmd(std::string_view command);
   // Starts "/bin/sh -c command" as the leader of a new process group and
-  // returns at once; SIGINT, SIGTERM, SIGHUP and SIGQUIT then stop it and end
-  // the tool with status 1, and a guard process stops it should the tool end
-  // without warning.
-  ports::ShellResult ShellCmdBackground(std::string_view command);
+  // returns at once, with the command to look after; SIGINT, SIGTERM, SIGHUP
+  // and SIGQUIT then stop it and end the tool with status 1, and a guard
+  // process stops it should the tool end without warning.
+  ports::BackgroundStart ShellCmdBackground(std::string_view command);
   // Stops every background command and waits for their watchers.
   void TearDown();
 
