@@ -14,7 +14,7 @@ class ConsoleIO final : public UserIO {
  public:
   std::string GetUserInput(std::string_view prompt) override { return console_.GetUserInput(prompt); }
   ports::ShellResult ShellCmd(std::string_view command) override { return console_.ShellCmd(command); }
-  ports::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::BackgroundStart ShellCmdBackground(std::string_view command) override {
     return console_.ShellCmdBackground(command);
   }
   void TearDown() override { console_.TearDown(); }

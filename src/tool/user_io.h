@@ -22,7 +22,7 @@ class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
   // Shows the prompt on standard error and returns the answer line, trimmed.
   virtual std::string GetUserInput(std::string_view prompt) = 0;
   ports::ShellResult ShellCmd(std::string_view command) override = 0;
-  ports::ShellResult ShellCmdBackground(std::string_view command) override = 0;
+  ports::BackgroundStart ShellCmdBackground(std::string_view command) override = 0;
   // Stops every background command and waits until they are gone.
   virtual void TearDown() = 0;
   // The output port of the run: the same terminal the prompts go to.

@@ -50,7 +50,7 @@ class ScriptedIO : public tool::UserIO {
     }
     return failed("sh: 1: not scripted", "exit status 127");
   }
-  ports::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::BackgroundStart ShellCmdBackground(std::string_view command) override {
     commands.emplace_back(command);
     return {};
   }
