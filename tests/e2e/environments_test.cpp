@@ -220,8 +220,8 @@ TEST_F(Kubernetes, DiscoversPodsAndForwardsThroughTheFirstFreePort) {
   EXPECT_THAT(box.ReadLog(), HasSubstr("Communication with background process is terminated"));
 }
 
-// The local port, checked with the real sudo lsof; busy ports are held by a
-// listener that is not kubectl.
+// The local port, free when the tool can bind it itself; busy ports are held
+// by a listener that is not kubectl.
 struct PortCase {
   std::string name;
   std::vector<std::string> args;
