@@ -219,8 +219,15 @@ TEST_F(AtTerminal, StartUpSaysWhereTheToolIs) {
                                  e2e::kSimNamespace + "; tuning service pod " + sim::kTuningPod +
                                  " on localhost:9999 (forwarded); 4 assets" + log));
 
-  // Piped, start-up says nothing more.
+  // Nothing listens where the service should be (in the service's network
+  // namespace, only its own port is open): the line says so, and why.
   sim->UseScenario("embedded");
+  auto unreachable = exec("q\n", {{"TUNING_HOST", "127.0.0.1:9"}});
+  EXPECT_TRUE(unreachable.out.starts_with(kWelcome + "Embedded: agent on this host; tuning service 127.0.0.1:9 cannot "
+                                          "be reached: connection refused; 4 assets" + log + kMainMenu))
+      << unreachable.out;
+
+  // Piped, start-up says nothing more.
   auto piped = exec("q\n", {}, false);
   EXPECT_EQ(piped.out, kWelcome + "\n1. View statistics\n2. Manage tuning suggestions for learning\n"
                                   "3. View tuning decisions\nQ. Quit\n\nExiting tool\n");
