@@ -181,6 +181,20 @@ TEST_F(AtTerminal, ProgressShowsOnTheTerminalOnlyAndIsErased) {
   EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
 }
 
+// The command mode shows the menus' progress line when standard error is a
+// terminal, and only then; the report itself stays as it is.
+TEST_F(AtTerminal, CommandsShowProgressOnStandardErrorAtATerminal) {
+  const std::vector<std::string> stats = {"-env", "embedded", "stats", "-o", "json"};
+  auto outcome = exec("", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, true, stats);
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 0/4 assets\033[K"));
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 4/4 assets\033[K\r\033[K[\n  {\n    \"assetId\": "));
+  EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
+
+  auto piped = exec("", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, false, stats);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_TRUE(piped.out.starts_with("[\n  {\n    \"assetId\": \"shop-frontend\"")) << piped.out;
+}
+
 TEST_F(AtTerminal, DecisionsSaySavedOrNotAndLeavingNamesWhatIsLost) {
   auto outcome = exec(
       // Decide the first suggestion, save from its screen; back out with no
