@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto app = tool::NewApp();
   if (auto status = app->RunCommand(args)) return *status;
-  if (auto err = app->RunCLI(args)) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
+  auto err = app->RunCLI(args);
+  if (err) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
   app->Out().Flush(ports::Stream::Out);
-  // A failed run is reported, not signalled: the status stays 0.
-  return 0;
+  // A script must be able to tell a start that failed from a run that ended
+  // when the operator quit.
+  return err ? 1 : 0;
 }

@@ -90,11 +90,11 @@ std::string EventsText(const std::vector<model::TuneEvent>& events) {
   return out;
 }
 
-std::string SentText(const std::vector<SentDecisions>& sent) {
+std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb) {
   std::string out;
   for (const SentDecisions& s : sent) {
-    out += fmt::format("{}: {} {} sent\n", Shown(s.assetId), s.decisions.size(),
-                       s.decisions.size() == 1 ? "decision" : "decisions");
+    out += fmt::format("{}: {} {} {}\n", Shown(s.assetId), s.decisions.size(),
+                       s.decisions.size() == 1 ? "decision" : "decisions", verb);
     for (const model::TuningDecision& d : s.decisions) out += fmt::format("  {} {}\n", Shown(d.ID), Shown(d.Decision));
   }
   return out;

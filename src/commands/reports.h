@@ -31,7 +31,9 @@ std::string StatisticsText(const std::vector<model::Statistics>& records);
 // The text form of the events, each with its ID (which the menus never show,
 // and which logs and decide take) on a line before the report.
 std::string EventsText(const std::vector<model::TuneEvent>& events);
-std::string SentText(const std::vector<SentDecisions>& sent);
+// "asset: 2 decisions sent" and a line per decision; verb "to send" for a
+// dry run.
+std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb = "sent");
 
 // A value from outside as the reports show it: escaped as inside a JSON
 // string, without the quotes.

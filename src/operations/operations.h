@@ -24,11 +24,19 @@ struct AssetFailure {
   errors::Error error;
 };
 
+// A record that came back but was left out: an event whose ID is not valid
+// UTF-8 (see tuning_events.cpp).
+struct LeftOut {
+  std::string assetId;
+  std::string id;
+};
+
 // What a fetch over several assets brought back, and which assets failed.
 template <typename Record>
 struct AssetsFetch {
   std::vector<Record> records;
   std::vector<AssetFailure> failures;
+  std::vector<LeftOut> leftOut;  // in asset order
 };
 
 // Asks the service to process its tables, at most once every 300 seconds.

@@ -27,11 +27,11 @@ class App {
   // tool" and the teardown of background commands) runs on every return.
   std::optional<errors::Error> RunCLI(std::span<const std::string> args);
 
-  // The command mode: when the first argument after the global options is a
-  // command word, runs that command without menus or prompts and returns its
-  // exit status; returns nothing when the menus are to run (no command word,
-  // or -help, -version or a malformed global option, which RunCLI answers as
-  // it always has).
+  // The command mode: when a word follows the global options, runs that
+  // command without menus or prompts and returns its exit status (2 for a
+  // word that is no command); returns nothing when the menus are to run (no
+  // word at all, or -help, -version or a malformed global option, which
+  // RunCLI answers as it always has).
   std::optional<int> RunCommand(std::span<const std::string> args);
 
   // The steps of RunCLI, open for tests.

@@ -62,6 +62,19 @@ class TearDownOnExit {
   UserIO& uio_;
 };
 
+// At a terminal (standard error one) the commands show the progress line of
+// the menus and nothing else of the terminal aids: the report itself is for
+// scripts and stays plain, without pager or colour.
+class ProgressOnly final : public ports::Aids {
+ public:
+  explicit ProgressOnly(ports::Aids& aids) : aids_(aids) {}
+  void Progress(std::string_view what, size_t done, size_t total) override { aids_.Progress(what, done, total); }
+  void EndProgress() override { aids_.EndProgress(); }
+
+ private:
+  ports::Aids& aids_;
+};
+
 void toStderr(std::string_view text) {
   if (text.empty()) return;
   std::fflush(stdout);
@@ -73,7 +86,10 @@ void toStderr(std::string_view text) {
 
 std::optional<int> App::RunCommand(std::span<const std::string> args) {
   ParseOutcome global = parseFlags(args);
-  if (global.exitStatus || global.rest.empty() || !commands::IsCommandWord(global.rest[0])) return std::nullopt;
+  // The menus start only without any word after the options; a word that is
+  // no command (a typo, a habit from another tool) is a usage error, before
+  // anything is detected, started or read.
+  if (global.exitStatus || global.rest.empty()) return std::nullopt;
 
   commands::ParsedCommand parsed = commands::ParseCommandLine(global.rest);
   if (!parsed.line) {
@@ -107,6 +123,8 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     // What the lower rooms tell the operator goes, like every diagnostic of
     // a command, to standard error: standard output carries the report alone.
     state.Out = &uio_->Out();
+    ProgressOnly progress(uio_->Aids());
+    state.Aids = &progress;
     state.InputValidator = &validator;
     auto wired = wire(state, config);
     state.AgentIsRunning = wired.has_value();

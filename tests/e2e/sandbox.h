@@ -28,7 +28,10 @@
 // land in Outcome::out (no echo, no line-end translation), SIGINT and SIGQUIT
 // are typed as the interrupt and quit keys (so the kernel signals the
 // terminal's foreground group), SIGHUP closes the terminal (a hang-up), and
-// any other signal is sent to the tool.
+// any other signal is sent to the tool. The interrupt key flushes what was
+// typed and not yet read, so what is to be typed after it goes in inputAfter.
+// Instead of the tool, a run may start another program (a script that
+// starts the tool, such as sim/demo.sh).
 //
 // A run can also go step by step, as an operator at the keyboard would: each
 // step waits until standard output shows its text (after the previous step's),
@@ -94,6 +97,7 @@ struct Step {
 };
 
 struct Run {
+  std::string program;                         // default: the tool (kToolPath)
   std::vector<std::string> args;               // after the program name
   std::map<std::string, std::string> env;      // on top of PATH and HOME
   std::vector<std::string> pathFirst;          // directories put before everything else on PATH
@@ -112,6 +116,7 @@ struct Run {
   bool terminal = false;                       // on a pseudo-terminal (see above)
   std::vector<int> checkPorts;                 // 127.0.0.1 ports that must be free once the tool ended
   std::function<void()> whenShown;             // run once signalWhen shows, before the signal
+  std::string inputAfter;                      // typed once the signal went out (a key flushes what was typed)
   std::string prepare;                         // /bin/sh script run in the sandbox before the tool
   std::string finish;                          // /bin/sh script run in the sandbox after the tool
 };
@@ -334,7 +339,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   Outcome outcome;
 
   // Everything the children need is made before the fork.
-  std::vector<std::string> argStore{kToolPath};
+  std::vector<std::string> argStore{run.program.empty() ? std::string(kToolPath) : run.program};
   argStore.insert(argStore.end(), run.args.begin(), run.args.end());
   std::map<std::string, std::string> env{{"HOME", "/root"}, {"PATH", run.basePath}};
   if (run.stubsFirst && fs::exists(stubs)) env["PATH"] = stubs.string() + ":" + run.basePath;
@@ -581,6 +586,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       if (master >= 0 && (run.signal == SIGINT || run.signal == SIGQUIT)) {
         const char key = run.signal == SIGINT ? '\x03' : '\x1c';
         logs::WriteAll(heldFd >= 0 ? heldFd : inFd, std::string_view(&key, 1));
+        if (!run.inputAfter.empty()) logs::WriteAll(heldFd >= 0 ? heldFd : inFd, run.inputAfter);
       } else if (master >= 0 && run.signal == SIGHUP) {
         // Every descriptor of the terminal's master side goes: a hang-up.
         if (fds[0] >= 0) {

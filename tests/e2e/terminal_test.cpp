@@ -181,6 +181,20 @@ TEST_F(AtTerminal, ProgressShowsOnTheTerminalOnlyAndIsErased) {
   EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
 }
 
+// The command mode shows the menus' progress line when standard error is a
+// terminal, and only then; the report itself stays as it is.
+TEST_F(AtTerminal, CommandsShowProgressOnStandardErrorAtATerminal) {
+  const std::vector<std::string> stats = {"-env", "embedded", "stats", "-o", "json"};
+  auto outcome = exec("", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, true, stats);
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 0/4 assets\033[K"));
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 4/4 assets\033[K\r\033[K[\n  {\n    \"assetId\": "));
+  EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
+
+  auto piped = exec("", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, false, stats);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_TRUE(piped.out.starts_with("[\n  {\n    \"assetId\": \"shop-frontend\"")) << piped.out;
+}
+
 TEST_F(AtTerminal, DecisionsSaySavedOrNotAndLeavingNamesWhatIsLost) {
   auto outcome = exec(
       // Decide the first suggestion, save from its screen; back out with no
@@ -219,8 +233,15 @@ TEST_F(AtTerminal, StartUpSaysWhereTheToolIs) {
                                  e2e::kSimNamespace + "; tuning service pod " + sim::kTuningPod +
                                  " on localhost:9999 (forwarded); 4 assets" + log));
 
-  // Piped, start-up says nothing more.
+  // Nothing listens where the service should be (in the service's network
+  // namespace, only its own port is open): the line says so, and why.
   sim->UseScenario("embedded");
+  auto unreachable = exec("q\n", {{"TUNING_HOST", "127.0.0.1:9"}});
+  EXPECT_TRUE(unreachable.out.starts_with(kWelcome + "Embedded: agent on this host; tuning service 127.0.0.1:9 cannot "
+                                          "be reached: connection refused; 4 assets" + log + kMainMenu))
+      << unreachable.out;
+
+  // Piped, start-up says nothing more.
   auto piped = exec("q\n", {}, false);
   EXPECT_EQ(piped.out, kWelcome + "\n1. View statistics\n2. Manage tuning suggestions for learning\n"
                                   "3. View tuning decisions\nQ. Quit\n\nExiting tool\n");
