@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fmt/core.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,6 +61,16 @@ bool SendAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Both sides of a forwarded connection send each piece at once. The service
+// writes an answer's head and body separately; with Nagle's algorithm on, the
+// body would wait here for the client to acknowledge the head, which a
+// client that delays its acknowledgements does only after some 40 ms, so
+// every request over a kept connection paid that wait at random.
+void SendPromptly(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 int Connect(const Endpoint& to) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -72,6 +83,7 @@ int Connect(const Endpoint& to) {
     close(fd);
     return -1;
   }
+  SendPromptly(fd);
   return fd;
 }
 
@@ -86,6 +98,7 @@ void Pump(int client, Rule rule, int remote_port) {
     close(client);
     return;
   }
+  SendPromptly(client);
   int fds[2] = {client, upstream};
   bool reading[2] = {true, true};
   char buf[64 * 1024];
