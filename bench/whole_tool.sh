@@ -53,7 +53,7 @@ stop() { # PID...
 }
 
 wait_port() { # FILE
-  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq 1200); do [ -s "$1" ] && return 0; sleep 0.1; done
   echo "$script: no port in $1" >&2
   return 1
 }
