@@ -10,9 +10,11 @@
 // socket, an end of data passed on as a half-close after the same delay.
 //
 // The bound port is written to --port-file (in one step, with a line end)
-// once the proxy accepts connections. SIGTERM or SIGINT end it.
+// once the proxy accepts connections. SIGTERM or SIGINT end it. Run as root,
+// it relays at a real-time priority, so the delay holds on a busy machine.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -137,5 +139,17 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The delay stands for the network, so it must not grow with the load of
+  // the machine: at an ordinary priority the relay woke late for every
+  // piece, and at a load of 18 on 2 cores a request over a 10 ms hop took
+  // 110 ms. A real-time priority (given to root) wakes it on time; it works
+  // only when a piece arrives or falls due, so it takes little from the
+  // programs being measured. Without the right it runs as it is.
+  sched_param realtime{};
+  realtime.sched_priority = 1;
+  if (sched_setscheduler(0, SCHED_FIFO, &realtime) != 0) {
+    std::fprintf(stderr, "latency_proxy: no real-time priority (%s); the delay grows with the machine's load\n",
+                 std::strerror(errno));
+  }
   return sim::Relay(fd, [&o] { return ConnectTo(o); }, o.delay);
 }
