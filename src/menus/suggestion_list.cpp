@@ -24,7 +24,8 @@ class ApplyQuestion final : public YesOrNoMenu {
  public:
   explicit ApplyQuestion(TuningEvents& list) : YesOrNoMenu("Do you want to apply now? (y/n)"), list_(list) {}
   void Display(model::State& state) override {
-    if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuningEvents));
+    if (!state.Aids->Interactive()) return;
+    state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuning().PendingByAsset()));
   }
 
  private:
@@ -90,7 +91,7 @@ void addListEntries(TuningEvents& list) {
   AddChoicesAt(
       select, tuning.Ref(), shownChoices(list),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
-      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.UnsavedCounter());
+      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.PendingCounter());
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
   list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
   list.AddBack(tuning.Ref());
@@ -156,12 +157,15 @@ StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& ke
 }
 
 StagePtr TuningEvents::saveDecisions(model::State& state, const std::string&) {
-  if (auto saved = operations::SetTuningDecision(state, tuningEvents); !saved) {
-    state.Out->Print("Can't save decisions {}\n", saved.error().Plain());
+  ports::Output& out = *state.Out;
+  if (tuning_.PendingCount() == 0) {
+    out.Write(ports::Stream::Out, kNothingPending);
     return Self();
   }
-  tuning().MarkSaved();
-  if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SentLine(tuningEvents));
+  const Tuning::Saving saving = tuning_.SavePending(state);
+  // At a terminal a save that stopped part way still says what went out.
+  if (state.Aids->Interactive() && !saving.sent.empty()) out.Write(ports::Stream::Out, SentLine(saving.sent));
+  if (!saving.status) out.Print("Can't save decisions {}\n", saving.status.error().Plain());
   return Self();
 }
 

@@ -29,8 +29,9 @@ class TuningEvents : public Menu {
   // The handler of the suggestion selection screen: the key is a position in
   // the whole list; the screen offers only the positions this list shows.
   StagePtr chooseTuningId(model::State& state, const std::string& key);
-  // Sends the decisions of the whole list and stays here; a failure is shown
-  // as one line.
+  // Sends the pending decisions of the tuning screen (every asset that holds
+  // one) and stays here; with none pending it says so and sends nothing. A
+  // failure is shown as one line.
   StagePtr saveDecisions(model::State& state, const std::string& key);
 
   // The tuning screen whose records this list shows; its Back leads there.

@@ -147,7 +147,9 @@ TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
   auto tuning = f.Enter();
   StagePtr all = f.Answer(tuning, "1");
   StagePtr ask = f.Answer(all, "S");
-  EXPECT_EQ(f.Show(ask), "No decisions to send.\n");
+  EXPECT_EQ(f.Show(ask), "No decisions pending.\n");
+  EXPECT_EQ(f.Answer(ask, "y"), all);
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
 
   tuning->tuningEvents[0].Decision = "benign";
   tuning->tuningEvents[1].Decision = "malicious";
@@ -160,9 +162,16 @@ TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
   EXPECT_EQ(f.printed, "3 decisions sent to 2 assets\n");
   EXPECT_EQ(f.service->Posted("assets/shop/tuning").size(), 1u);
 
-  f.service->Fail("assets/blog/tuning", "busy");
-  f.Walk(all, {"S", "y"});
-  EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
+  // Only what is pending since then counts; a save that stops part way says
+  // what went out before the failure.
+  tuning->tuningEvents[0].Decision = "dismiss";
+  tuning->tuningEvents[2].Decision = "dismiss";
+  ask = f.Answer(all, "S");
+  EXPECT_EQ(f.Show(ask), "Decisions to send:\n  blog: 1 \033[2mdismiss\033[0m\n  shop: 1 \033[2mdismiss\033[0m\n");
+  f.service->Fail("assets/shop/tuning", "busy");
+  f.Answer(ask, "y");
+  EXPECT_EQ(f.printed, "1 decision sent to 1 asset\nCan't save decisions failed to set the tuning decision: busy\n");
+  EXPECT_EQ(f.Show(f.Answer(all, "S")), "Decisions to send:\n  shop: 1 \033[2mdismiss\033[0m\n");
 }
 
 TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
@@ -188,7 +197,7 @@ TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
 
   // Right after a save nothing is pending: no warning.
   f.Walk(all, {"", "y"});
-  EXPECT_EQ(tuning->Unsaved(), 0u);
+  EXPECT_EQ(tuning->PendingCount(), 0u);
   EXPECT_EQ(f.Answer(tuning, "b"), f.main);
   EXPECT_EQ(f.Answer(decide, "/"), f.main);
   // A decision taken back to undecided is never sent, so nothing is lost.

@@ -162,13 +162,15 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   EXPECT_THAT(f.Show(all), HasSubstr("==============\n" + kB1BenignText));
 
   // An empty answer saves from the all-assets list, S from the one-asset
-  // list and from the suggestion screen; each sends the decision.
+  // list and from the suggestion screen. The first sends the decision; then
+  // nothing is pending, and the others say so and send nothing.
   EXPECT_EQ(f.Walk(all, {"", "y"}), all);
-  EXPECT_EQ(f.Walk(blog, {"S", "yes"}), blog);
-  EXPECT_EQ(f.Walk(screen, {"", "Y"}), blog);
   EXPECT_EQ(f.printed, "");
-  const std::string body = R"([{"id":"b1","decision":"benign"}])";
-  EXPECT_EQ(f.service->Posted("assets/blog/tuning"), (std::vector<std::string>{body, body, body}));
+  EXPECT_EQ(f.Walk(blog, {"S", "yes"}), blog);
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
+  EXPECT_EQ(f.Walk(screen, {"", "Y"}), blog);
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
+  EXPECT_EQ(f.service->Posted("assets/blog/tuning"), (std::vector<std::string>{R"([{"id":"b1","decision":"benign"}])"}));
   EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
 
   // A new entry fetches anew; the unsaved state of the old records is gone.
@@ -194,6 +196,73 @@ TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
   EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
   // Every Save asks with a confirmation of its own.
   EXPECT_NE(f.Answer(all, "S"), ask);
+}
+
+// A save sends the assets that hold decisions not yet saved, each whole, and
+// nothing more; an asset the service refused stays pending.
+TEST(Saving, SendsOnlyTheAssetsWithPendingDecisions) {
+  Flow f;
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  auto decide = [&](const char* number, const char* decision) {
+    StagePtr screen = f.Walk(all, {"1", number});
+    f.Walk(screen, {"3", decision});
+  };
+  auto posted = [&] {
+    std::vector<std::string> out;
+    for (const auto& [uri, body] : f.service->sent) {
+      if (!body.empty() && uri != "/process-table") out.push_back(uri + " " + body);
+    }
+    f.service->sent.clear();
+    return out;
+  };
+  using V = std::vector<std::string>;
+
+  decide("1", "benign");
+  EXPECT_EQ(tuning->PendingCount(), 1u);
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"benign"}])"});
+  EXPECT_EQ(tuning->PendingCount(), 0u);
+
+  // A second save sends nothing.
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
+  EXPECT_EQ(posted(), V{});
+
+  // One more decision: only its asset goes out.
+  decide("3", "malicious");
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/blog/tuning [{"id":"b1","decision":"malicious"}])"});
+
+  // An asset goes out whole: its decision saved before goes again.
+  decide("2", "dismiss");
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"benign"},{"id":"s2","decision":"dismiss"}])"});
+
+  // Set back to what was saved, or to undecided: nothing to send.
+  decide("3", "benign");
+  decide("3", "malicious");
+  decide("2", "undecided");
+  EXPECT_EQ(tuning->PendingCount(), 0u);
+
+  // blog goes first and is taken; shop is refused and stays pending.
+  decide("1", "malicious");
+  decide("3", "dismiss");
+  f.service->Fail("assets/shop/tuning", "busy");
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
+  EXPECT_EQ(posted(), (V{R"(assets/blog/tuning [{"id":"b1","decision":"dismiss"}])",
+                         R"(assets/shop/tuning [{"id":"s1","decision":"malicious"}])"}));
+  EXPECT_EQ(tuning->PendingCount(), 1u);
+  EXPECT_TRUE(tuning->IsPending(0));
+  f.service->answers.erase("assets/shop/tuning");
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"malicious"}])"});
+  EXPECT_EQ(tuning->PendingCount(), 0u);
 }
 
 TEST(SuggestionScreen, ViewConfirmationCountsTheHeaderAndNoExports) {
