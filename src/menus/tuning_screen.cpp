@@ -106,11 +106,4 @@ std::vector<std::string> getTuningAssets(const std::vector<model::TuneEvent>& ev
   return assets;
 }
 
-std::vector<std::string> getTuningIDs(const std::vector<model::TuneEvent>& events) {
-  std::vector<std::string> ids;
-  ids.reserve(events.size());
-  for (const model::TuneEvent& event : events) ids.push_back(event.Represent());
-  return ids;
-}
-
 }  // namespace menus

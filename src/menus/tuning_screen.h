@@ -84,7 +84,5 @@ std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEv
 
 // The distinct asset IDs of the events, in order of first appearance.
 std::vector<std::string> getTuningAssets(const std::vector<model::TuneEvent>& events);
-// The one-line form of every event, in list order.
-std::vector<std::string> getTuningIDs(const std::vector<model::TuneEvent>& events);
 
 }  // namespace menus

@@ -94,7 +94,7 @@ TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
   EXPECT_TRUE(menus::getTuningAssets({}).empty());
 }
 
-TEST(SuggestionList, ForOneAssetOffersItsEventsNumberedInTheWholeList) {
+TEST(SuggestionList, ForOneAssetNumbersItsEventsAsItsReportDoes) {
   Flow f;
   auto tuning = f.Enter();
   auto blog = as<menus::TuningEvents>(f.Walk(tuning, {"2", "2"}));
@@ -104,32 +104,36 @@ TEST(SuggestionList, ForOneAssetOffersItsEventsNumberedInTheWholeList) {
   EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + kB1Text + kListEntries);
 
-  // Only blog's suggestion is offered, under its number in the whole list.
+  // Only blog's suggestion is offered, under its "Tuning Id" (its place in
+  // the whole list is 3).
   StagePtr select = f.Answer(blog, "1");
   EXPECT_EQ(select->InputMsg(), "[tarn-gate/tuning] Choose Tuning ID:");
-  EXPECT_EQ(f.Show(select), "\n3. Url           /post - High\nB. Back\n\n");
+  EXPECT_EQ(f.Show(select), "\n1. Url           /post - High\nB. Back\n\n");
   EXPECT_EQ(f.Answer(select, "B"), tuning);
 
-  // Numbers of shop's suggestions are invalid answers here.
+  // Numbers past the list, and shop's suggestions, are invalid answers here.
   const size_t asked = f.service->sent.size();
-  for (const char* other : {"1", "2", "Url           /login - High"}) {
+  for (const char* other : {"2", "3", "0", "Url           /login - High"}) {
     StagePtr again = f.Answer(select, other);
     EXPECT_EQ(f.printed, "This option is Invalid!\n") << other;
-    EXPECT_EQ(f.Show(again), "\n3. Url           /post - High\nB. Back\n\n");
+    EXPECT_EQ(f.Show(again), "\n1. Url           /post - High\nB. Back\n\n");
   }
   EXPECT_EQ(f.service->sent.size(), asked);
 
-  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "3"));
+  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "1"));
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
   EXPECT_EQ(screen->chosenAsset, "blog");
   EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.service->sent.back().first, menus_test::kBlogLogs);
 
-  // The all-assets list still offers every suggestion.
+  // The all-assets list still numbers every suggestion by its place.
   StagePtr allSelect = f.Walk(tuning, {"1", "1"});
   EXPECT_EQ(f.Show(allSelect), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
                                "3. Url           /post - High\nB. Back\n\n");
+  auto third = as<menus::TuneEventMenu>(f.Answer(allSelect, "3"));
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(&*third->chosenTuning, &tuning->tuningEvents[2]);
 }
 
 TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
@@ -144,7 +148,7 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   Flow f;
   auto tuning = f.Enter();
   StagePtr blog = f.Walk(tuning, {"2", "2"});
-  auto screen = as<menus::TuneEventMenu>(f.Walk(blog, {"1", "3"}));
+  auto screen = as<menus::TuneEventMenu>(f.Walk(blog, {"1", "1"}));
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
 
