@@ -89,6 +89,13 @@ void addListEntries(TuningEvents& list) {
       select, tuning.Ref(), shownChoices(list),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
       "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.PendingCounter());
+  // In a long list the event ID (from the logs, an export file or the
+  // command mode) finds a suggestion where its number would take scrolling.
+  select.SetLookup([l = &list](const std::string& answer) -> std::optional<std::string> {
+    const std::optional<size_t> number = l->NumberOf(answer);
+    if (!number) return std::nullopt;
+    return std::to_string(*number);
+  });
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
   list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
   list.AddBack(tuning.Ref());
@@ -135,6 +142,15 @@ bool TuningEvents::Shows(const model::TuneEvent& event) const {
 std::optional<size_t> TuningEvents::RecordOf(int64_t number) const {
   if (number < 1 || static_cast<uint64_t>(number) > shown_.size()) return std::nullopt;
   return shown_[static_cast<size_t>(number) - 1];
+}
+
+std::optional<size_t> TuningEvents::NumberOf(std::string_view id) const {
+  // An empty ID names nothing: pressing Enter must not pick a suggestion.
+  if (id.empty()) return std::nullopt;
+  for (size_t n = 0; n < shown_.size(); ++n) {
+    if (tuningEvents[shown_[n]].ID == id) return n + 1;
+  }
+  return std::nullopt;
 }
 
 void TuningEvents::Display(model::State& state) {

@@ -36,6 +36,8 @@ class TuningEvents : public Menu {
   // list of one asset numbers as its report's "Tuning Id" does. Nothing for a
   // number outside the list.
   std::optional<size_t> RecordOf(int64_t number) const;
+  // The number of the first suggestion shown here whose event ID is id.
+  std::optional<size_t> NumberOf(std::string_view id) const;
 
   // The handler of the suggestion selection screen: the key is a number of
   // this list.

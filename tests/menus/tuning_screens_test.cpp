@@ -136,6 +136,42 @@ TEST(SuggestionList, ForOneAssetNumbersItsEventsAsItsReportDoes) {
   EXPECT_EQ(&*third->chosenTuning, &tuning->tuningEvents[2]);
 }
 
+TEST(SuggestionList, AnEventIdAtThePromptSelectsAsItsNumberDoes) {
+  Flow f;
+  // An ID that is also a number, and an empty ID, which names nothing.
+  f.service->answers["assets/shop/tuning"] = EventsAnswer({EventJson("2", "/login"), EventJson("", "/cart")});
+  f.service->answers["assets/blog/tuning"] = EventsAnswer({EventJson("b1", "/post"), EventJson("b2", "/feed")});
+  auto tuning = f.Enter();
+  ASSERT_NE(tuning, nullptr);
+  struct Case {
+    std::vector<std::string> toList;  // the tuning screen's answers that lead to the list
+    std::string answer;
+    std::optional<size_t> record;  // the record chosen; none for an invalid answer
+  };
+  const std::vector<std::string> all = {"1"}, blog = {"2", "2"};
+  const std::vector<Case> cases = {
+      {all, "b2", 3},
+      {all, "2", 1},  // the number wins over the ID
+      {all, "", std::nullopt},
+      {all, "B2", std::nullopt},  // IDs are matched exactly
+      {blog, "b1", 2},
+      {blog, "2", 3},  // blog's second, not shop's suggestion "2"
+      {blog, "b2", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.toList) + " then " + c.answer);
+    StagePtr select = f.Answer(f.Walk(tuning, c.toList), "1");
+    auto screen = as<menus::TuneEventMenu>(f.Answer(select, c.answer));
+    if (!c.record) {
+      EXPECT_EQ(screen, nullptr);
+      EXPECT_EQ(f.printed, "This option is Invalid!\n");
+      continue;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[*c.record]);
+  }
+}
+
 TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
   Flow f;
   StagePtr tuning = f.Enter();
