@@ -156,12 +156,19 @@ std::optional<size_t> TuningEvents::NumberOf(std::string_view id) const {
 void TuningEvents::Display(model::State& state) {
   const std::string shownAsset = text::Visible(chosenAsset);
   logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", shownAsset));
-  ports::Output& out = *state.Out;
-  out.Print("\nTuning Suggestions: {}\n", shownAsset);
-  for (const size_t at : shown_) {
-    out.Write(ports::Stream::Out, "==============\n");
-    out.Write(ports::Stream::Out, PaintedEvent(*state.Aids, tuningEvents[at]));
-  }
+  // The reports can run to many screens: at a terminal they go through the
+  // pager, as the statistics do. The entries follow outside it, beside the
+  // prompt that asks for them.
+  auto paged = state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    page.Print("\nTuning Suggestions: {}\n", shownAsset);
+    for (const size_t at : shown_) {
+      if (!page.Wanted()) break;
+      page.Write(ports::Stream::Out, "==============\n");
+      page.Write(ports::Stream::Out, PaintedEvent(*state.Aids, tuningEvents[at]));
+    }
+    return {};
+  });
+  (void)paged;  // writing the reports cannot fail; leaving the pager early is no failure
   Menu::Display(state);
 }
 

@@ -26,6 +26,7 @@ using menus_test::EventsAnswer;
 using model::StagePtr;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 constexpr const char* kHigh = "Severity      : \033[33mHigh\033[0m\n";
 constexpr const char* kBenign = "\033[32mbenign\033[0m";
@@ -68,6 +69,18 @@ TEST(AtTerminal, ReportsGoThroughThePager) {
   EXPECT_THAT(f.pager.received, HasSubstr("\nLearning Events Decided\n==============\nTuning Id     : 1\n"));
   EXPECT_THAT(f.pager.received, HasSubstr(std::string("Decision      : ") + kBenign + "\n" + kHigh));
   EXPECT_EQ(f.pager.commands, (std::vector<std::string>{"less -FRX", "less -FRX"}));
+
+  // A suggestion list's reports too; its entries, and the pick list after
+  // them, stay beside their prompt.
+  f.pager.received.clear();
+  StagePtr all = f.Answer(f.Enter(), "1");
+  EXPECT_EQ(f.Show(all), "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n");
+  EXPECT_THAT(f.pager.received, StartsWith("\nTuning Suggestions: All Assets\n==============\nTuning Id     : 1\n"));
+  EXPECT_THAT(f.pager.received, HasSubstr("Url           : /post\n"));
+  f.pager.received.clear();
+  EXPECT_THAT(f.Show(f.Answer(all, "1")), HasSubstr("\n3. Url           /post - "));
+  EXPECT_EQ(f.pager.received, "");
+  EXPECT_EQ(f.pager.commands.size(), 3u);
 }
 
 TEST(AtTerminal, TheLogsViewGoesThroughThePagerAndQuittingKeepsTheScreen) {
@@ -98,7 +111,8 @@ TEST(AtTerminal, ListsAndTheDecisionMenuColourSeverityAndDecision) {
   AtTerminal f;
   auto tuning = f.Enter();
   StagePtr all = f.Answer(tuning, "1");
-  EXPECT_THAT(f.Show(all), HasSubstr("Url           : /login\n" + std::string(kHigh)));
+  f.Show(all);
+  EXPECT_THAT(f.pager.received, HasSubstr("Url           : /login\n" + std::string(kHigh)));
   StagePtr select = f.Answer(all, "1");
   EXPECT_EQ(f.Show(select), "\n1. Url           /login - \033[33mHigh\033[0m\n2. Source        10.0.0.7 - \033[33mHigh\033[0m\n"
                             "3. Url           /post - \033[33mHigh\033[0m\nB. Back\n\n");
