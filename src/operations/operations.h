@@ -1,6 +1,7 @@
 // The operations that the menus run against the tuning service.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -75,8 +76,13 @@ inline constexpr std::string_view kUndecided = "undecided";
 // What a save sends: the decision of every event that is not undecided,
 // grouped by asset, in the order of the posts.
 using DecisionsByAsset = std::map<std::string, std::vector<model::TuningDecision>>;
-// Sends the decisions of the events that are not undecided, one POST per asset.
-errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
+// Told of each asset whose decisions the service took, in the order of sending.
+using AssetSent = std::function<void(const std::string& assetId)>;
+// Sends the decisions of the events that are not undecided, one POST per
+// asset, and stops at the first asset the service refuses: the assets sent
+// before it stay sent, and sent hears of each of them.
+errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
+                                 const AssetSent& sent = {});
 // The decisions to send, per asset (in ascending order of the asset IDs):
 // every event whose decision is not exactly "undecided", in list order.
 DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents);
