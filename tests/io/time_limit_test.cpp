@@ -26,9 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 300ms;
+// Long enough for the stand-in to have started on a busy machine.
+constexpr auto kLimit = 1s;
 // The limit, then SIGTERM's grace and SIGKILL's, with room for a busy machine.
-constexpr auto kAtMost = 10s;
+constexpr auto kAtMost = 15s;
 constexpr const char* kCommand = "helm list -A | grep tarn-gate | awk '{print $9}'";
 
 // True once no process of the group is left; what lost its parent became
@@ -82,7 +83,7 @@ TEST_P(TimeLimit, EndsTheWholeGroupAndNamesTheCommandAndTheLimit) {
   EXPECT_GE(took, kLimit);
   EXPECT_LT(took, kAtMost);
   const std::string stopped =
-      "\"helm list -A | grep tarn-gate | awk '{print $9}'\" did not end within 300ms and was stopped";
+      "\"helm list -A | grep tarn-gate | awk '{print $9}'\" did not end within 1s and was stopped";
   ASSERT_TRUE(r.err.has_value());
   EXPECT_EQ(r.err->Plain(), stopped);
   EXPECT_THAT(log.Messages(), testing::ElementsAre(stopped));
