@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,28 +184,36 @@ ports::ShellResult RunShell(std::string_view command, std::chrono::milliseconds 
   guard->Watch(child->pid);
 
   // Both pipes are read as they fill: a command that writes much to one
-  // stream while we wait on the other must never stall.
+  // stream while we wait on the other must never stall. The shell's end is
+  // awaited beside them, through a descriptor of the process where the
+  // system has one, else by looking now and then.
   int fds[2] = {child->outFd, child->errFd};
   std::string* sinks[2] = {&result.out, &result.errOut};
+  int shellFd = static_cast<int>(::syscall(SYS_pidfd_open, child->pid, 0));
   enum class Stage { running, terminated, killed } stage = Stage::running;
   auto deadline = Clock::now() + limit;
   bool shellDone = false;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd pfd[2];
+    pollfd pfd[3];
     nfds_t n = 0;
-    int which[2];
+    int which[3];
     for (int i = 0; i < 2; ++i) {
       if (fds[i] < 0) continue;
       pfd[n] = pollfd{fds[i], POLLIN, 0};
       which[n++] = i;
     }
-    // With both pipes closed only the shell's end is awaited, looked at now and then.
-    const long wait = std::max<long>(0, n > 0 ? left.count() : std::min<long>(left.count(), kEndPollMs));
+    const bool pipesOpen = n > 0;
+    if (!shellDone && shellFd >= 0) {
+      pfd[n] = pollfd{shellFd, POLLIN, 0};
+      which[n++] = 2;
+    }
+    const bool looking = !pipesOpen && !shellDone && shellFd < 0;
+    const long wait = std::max<long>(0, looking ? std::min<long>(left.count(), kEndPollMs) : left.count());
     const int ready = ::poll(pfd, n, static_cast<int>(wait));
     if (ready < 0 && errno != EINTR) break;
     for (nfds_t k = 0; ready > 0 && k < n; ++k) {
-      if (pfd[k].revents == 0) continue;
+      if (pfd[k].revents == 0 || which[k] == 2) continue;
       int i = which[k];
       if (!ReadSome(fds[i], *sinks[i])) closeFd(fds[i]);
     }
@@ -220,6 +229,7 @@ ports::ShellResult RunShell(std::string_view command, std::chrono::milliseconds 
   }
   closeFd(fds[0]);
   closeFd(fds[1]);
+  closeFd(shellFd);
 
   // Before the shell is collected and its number, the group's, may be given
   // to another process.
