@@ -6,6 +6,7 @@
 
 #include "model/reports.h"
 #include "text/json.h"
+#include "text/visible.h"
 
 namespace commands {
 namespace {
@@ -14,8 +15,9 @@ using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json& doc) {
   // Bytes that are not UTF-8 (from the service) are replaced, never a
-  // reason to fail.
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // reason to fail. A value's characters that would steer a terminal are
+  // written as escapes, as in every other form of the reports.
+  return text::TerminalSafeJson(doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace
@@ -105,17 +107,8 @@ std::string Shown(std::string_view value) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-std::string DiagnosticLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
-      out += fmt::format("\\x{:02x}", c);
-    } else {
-      out += ch;
-    }
-  }
+std::string DiagnosticLine(std::string_view line) {
+  std::string out = text::Visible(line, text::LineEnds::Keep);
   if (out.empty() || out.back() != '\n') out += '\n';
   return out;
 }

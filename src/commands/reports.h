@@ -39,8 +39,8 @@ std::string SentText(const std::vector<SentDecisions>& sent, std::string_view ve
 // string, without the quotes.
 std::string Shown(std::string_view value);
 // A diagnostic line for standard error: control characters other than line
-// ends and tabs escaped, so that an answer from outside cannot steer the
-// terminal; a line end added when missing.
+// ends escaped as text::Visible writes them, so that an answer from outside
+// cannot steer the terminal; a line end added when missing.
 std::string DiagnosticLine(std::string_view text);
 
 }  // namespace commands

@@ -58,12 +58,13 @@ class Started final : public ports::BackgroundProcess {
 }  // namespace
 
 struct Console::Impl {
-  Impl(ports::Output& o, int inFd) : out(o), reader(inFd) {}
+  Impl(ports::Output& o, int inFd, std::chrono::milliseconds limit) : out(o), reader(inFd), commandLimit(limit) {}
   explicit Impl(int inFd) : ownTerminal(std::make_unique<Terminal>()), out(*ownTerminal), reader(inFd) {}
 
   std::unique_ptr<Terminal> ownTerminal;  // only when no port was handed in
   ports::Output& out;
   LineReader reader;
+  std::chrono::milliseconds commandLimit = kCommandTimeLimit;
   // One cancel action for each background command, in the order of starting.
   std::vector<std::function<void()>> runningProcCancellation;
   std::vector<std::shared_ptr<BackgroundCommand>> commands;
@@ -71,7 +72,10 @@ struct Console::Impl {
   WaitGroup wg;
 };
 
-Console::Console(ports::Output& out, int in_fd) : impl_(std::make_unique<Impl>(out, in_fd)) { InstallFatalHook(); }
+Console::Console(ports::Output& out, int in_fd, std::chrono::milliseconds commandLimit)
+    : impl_(std::make_unique<Impl>(out, in_fd, commandLimit)) {
+  InstallFatalHook();
+}
 
 Console::Console(int in_fd) : impl_(std::make_unique<Impl>(in_fd)) { InstallFatalHook(); }
 
@@ -93,7 +97,7 @@ std::string Console::GetUserInput(std::string_view prompt) {
   return std::string(text::TrimSpace(*line));
 }
 
-ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
+ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command, impl_->commandLimit); }
 
 ports::BackgroundStart Console::ShellCmdBackground(std::string_view command) {
   ports::BackgroundStart result;

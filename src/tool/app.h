@@ -57,6 +57,11 @@ class App {
   model::AgentGetter* getter() const { return getter_.get(); }
   // The run's output port, for the report of a failed run.
   ports::Output& Out() { return uio_->Out(); }
+  // Flushes standard output and returns the status of the menus' run: 0, or
+  // 1 when standard output could not be written. That failure is said on
+  // standard error and in the log, except for a reader that has simply gone
+  // ("| head"): that ends the run without a word.
+  int EndOutput();
 
  private:
   // The current stage, the one thing that keeps the screens of the run alive

@@ -1,7 +1,6 @@
 // The command mode: the global options, detection, wiring, log file and
 // teardown of the menus, around one command instead of the stage loop.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "commands/run.h"
 #include "logs/log.h"
 #include "tool/app.h"
+#include "tool/broken_pipe.h"
 #include "tool/fd_output.h"
 #include "tool/options.h"
 #include "validation/validators.h"
@@ -44,11 +44,6 @@ class StdoutForReportOnly {
  private:
   int report_ = -1;
 };
-
-// A reader that has gone away makes writes fail instead of ending the tool,
-// so that the teardown still stops the port forwarding. The handler (unlike
-// ignoring the signal) is not passed on to the programs the tool runs.
-void ignoreBrokenPipe(int) {}
 
 // Stops the background commands on every way out of the command.
 class TearDownOnExit {
@@ -102,18 +97,17 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
   }
   // A warning about the options (an unknown -env kind) is a diagnostic here.
   toStderr(global.out);
-
-  struct sigaction quiet {}, previous{};
-  quiet.sa_handler = ignoreBrokenPipe;
-  ::sigemptyset(&quiet.sa_mask);
-  ::sigaction(SIGPIPE, &quiet, &previous);
+  KeepRunningOnBrokenPipe();
 
   int status = commands::kFailed;
   {
     StdoutForReportOnly stdoutForReport;
     TearDownOnExit tearDown(*uio_);
-    FdOutput out(stdoutForReport.fd());
-    FdOutput err(2, 0);
+    // Raised when the report cannot be written; what the lower rooms print
+    // goes to standard error here, and its failures stop nothing.
+    ports::RunStop reportStop;
+    FdOutput out(stdoutForReport.fd(), Carries::Report, reportStop);
+    FdOutput err(2, Carries::Diagnostics, reportStop, 0);
     commands::Streams streams{out, err, ReadStandardInput};
 
     validation::Adapter validator(uio_.get());
@@ -126,6 +120,7 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     ProgressOnly progress(uio_->Aids());
     state.Aids = &progress;
     state.InputValidator = &validator;
+    state.Stopping = [&reportStop] { return reportStop.Requested(); };
     auto wired = wire(state, config);
     state.AgentIsRunning = wired.has_value();
     if (!wired) {
@@ -136,7 +131,6 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     }
     (void)out.Flush();
   }
-  ::sigaction(SIGPIPE, &previous, nullptr);
   return status;
 }
 

@@ -20,10 +20,12 @@ class ConsoleIO final : public UserIO {
   void TearDown() override { console_.TearDown(); }
   ports::Output& Out() override { return terminal_; }
   ports::Aids& Aids() override { return aids_; }
+  ports::RunStop& Stop() override { return stop_; }
 
  private:
+  ports::RunStop stop_;
   // The one output port of the run, made here at start-up.
-  io::Terminal terminal_;
+  io::Terminal terminal_{stop_};
   io::Console console_{terminal_};
   io::ShellPager pager_;
   term::TerminalAids aids_{terminal_, term::SettingsFromEnvironment(), pager_};

@@ -11,6 +11,7 @@
 #include "agent/shell_access.h"
 #include "ports/aids.h"
 #include "ports/output.h"
+#include "ports/run_stop.h"
 #include "ports/shell_result.h"
 #include "tuning/shell_access.h"
 #include "validation/validators.h"
@@ -29,6 +30,8 @@ class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
   virtual ports::Output& Out() = 0;
   // The aids over that port; none unless the adapter makes some.
   virtual ports::Aids& Aids() { return ports::NoAids(); }
+  // Raised once standard output can no longer be written; the run then ends.
+  virtual ports::RunStop& Stop() = 0;
 };
 
 // The adapter over the terminal and /bin/sh of this process.

@@ -72,11 +72,12 @@ errors::Result<std::string> K8SAdapter::getPodNameTuning() {
           : fmt::format("kubectl get pods -n {} | grep tuning | awk '{{print $1}}'", text::ShellWord(config_.Namespace));
   auto found = IO_.ShellCmd(command);
   if (found.err) {
-    return errors::Fail(errors::Wrapf(found.err, "pod not found: {}, stderr: {}", found.err->Plain(), found.errOut));
+    return errors::Fail(errors::Wrapf(found.err, "pod not found: {}, stderr: {}", found.err->Plain(),
+                                      text::VisibleOutput(found.errOut)));
   }
 
   std::string pod(text::TrimSpace(found.out));
-  logs::InfoLog.Print(fmt::format("found tuning pod: {}\n", pod));
+  logs::InfoLog.Print(fmt::format("found tuning pod: {}\n", text::Visible(pod)));
   config_.TuningPodName = pod;
   return pod;
 }
@@ -88,12 +89,13 @@ errors::Result<std::string> K8SAdapter::getPodNamespace(const std::string& podNa
       IO_.ShellCmd(fmt::format("kubectl get pods -A | grep {} | awk '{{print $1}}'", text::ShellWord(podName)));
   if (found.err) {
     return errors::Fail(
-        errors::Wrapf(found.err, "namespace for pod: {} not found. stderr: {}", podName, found.errOut));
+        errors::Wrapf(found.err, "namespace for pod: {} not found. stderr: {}", text::Visible(podName),
+                      text::VisibleOutput(found.errOut)));
   }
 
   std::string ns(text::TrimSpace(found.out));
   config_.Namespace = ns;
-  logs::InfoLog.Print(fmt::format("found namespace: {}, of pod: {}\n", ns, podName));
+  logs::InfoLog.Print(fmt::format("found namespace: {}, of pod: {}\n", text::Visible(ns), text::Visible(podName)));
   return ns;
 }
 
@@ -142,7 +144,8 @@ errors::Status K8SAdapter::handlePortForwarding(const std::string& podName) {
     auto started = IO_.ShellCmdBackground(fmt::format("kubectl port-forward {} -n {} {}:80", text::ShellWord(podName),
                                                       text::ShellWord(*ns), config_.Port));
     if (started.err) {
-      logs::WarnLog.Print(fmt::format("{} {} {}", "failed to run port forwarding to pod: ", podName, started.errOut));
+      logs::WarnLog.Print(fmt::format("{} {} {}", "failed to run port forwarding to pod: ", text::Visible(podName),
+                                      text::VisibleOutput(started.errOut)));
       return errors::Fail(*started.err);
     }
     forwarding_ = std::move(started.process);

@@ -29,7 +29,7 @@ TEST(Demo, InterruptInThePagerLeavesTheServiceAnswering) {
   run.input = "1\n";
   run.signalWhen = "PAGER-WAITS";
   run.signal = SIGINT;
-  run.inputAfter = "1\nq\n";
+  run.inputAfterSignal = "1\nq\n";
   run.timeLimit = std::chrono::seconds(60);
   auto outcome = box.Exec(run);
 

@@ -29,7 +29,8 @@
 // are typed as the interrupt and quit keys (so the kernel signals the
 // terminal's foreground group), SIGHUP closes the terminal (a hang-up), and
 // any other signal is sent to the tool. The interrupt key flushes what was
-// typed and not yet read, so what is to be typed after it goes in inputAfter.
+// typed and not yet read, so what is to be typed after it goes in
+// inputAfterSignal.
 // Instead of the tool, a run may start another program (a script that
 // starts the tool, such as sim/demo.sh).
 //
@@ -42,6 +43,10 @@
 // before the tool starts (prepare: a small tmpfs, a full disk) and after it
 // ended (finish: copy out what a private mount holds), and a check to run in
 // the test the moment signalWhen shows, before the signal goes out (whenShown).
+// More input can follow the signal (inputAfterSignal), and a shell script can
+// stand in for the tool's command line, to put the tool in a pipeline or
+// redirect its streams (script, with the tool in $TG_TOOL); the outcome's
+// status is then the script's.
 #pragma once
 
 #include <arpa/inet.h>
@@ -116,7 +121,9 @@ struct Run {
   bool terminal = false;                       // on a pseudo-terminal (see above)
   std::vector<int> checkPorts;                 // 127.0.0.1 ports that must be free once the tool ended
   std::function<void()> whenShown;             // run once signalWhen shows, before the signal
-  std::string inputAfter;                      // typed once the signal went out (a key flushes what was typed)
+  std::string inputAfterSignal;                // typed once the signal went out (the input stays open)
+  std::string script;                          // run "/bin/sh -c script" instead of the tool, which
+                                               // the script finds in $TG_TOOL (pipelines, redirections)
   std::string prepare;                         // /bin/sh script run in the sandbox before the tool
   std::string finish;                          // /bin/sh script run in the sandbox after the tool
 };
@@ -341,7 +348,9 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   // Everything the children need is made before the fork.
   std::vector<std::string> argStore{run.program.empty() ? std::string(kToolPath) : run.program};
   argStore.insert(argStore.end(), run.args.begin(), run.args.end());
+  if (!run.script.empty()) argStore = {"/bin/sh", "-c", run.script};
   std::map<std::string, std::string> env{{"HOME", "/root"}, {"PATH", run.basePath}};
+  if (!run.script.empty()) env["TG_TOOL"] = kToolPath;
   if (run.stubsFirst && fs::exists(stubs)) env["PATH"] = stubs.string() + ":" + run.basePath;
   for (auto dir = run.pathFirst.rbegin(); dir != run.pathFirst.rend(); ++dir) env["PATH"] = *dir + ":" + env["PATH"];
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -586,7 +595,6 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       if (master >= 0 && (run.signal == SIGINT || run.signal == SIGQUIT)) {
         const char key = run.signal == SIGINT ? '\x03' : '\x1c';
         logs::WriteAll(heldFd >= 0 ? heldFd : inFd, std::string_view(&key, 1));
-        if (!run.inputAfter.empty()) logs::WriteAll(heldFd >= 0 ? heldFd : inFd, run.inputAfter);
       } else if (master >= 0 && run.signal == SIGHUP) {
         // Every descriptor of the terminal's master side goes: a hang-up.
         if (fds[0] >= 0) {
@@ -601,6 +609,9 @@ inline Outcome Sandbox::Exec(const Run& run) const {
       } else {
         // PID 1 of the sandbox relays it to the tool.
         ::kill(reaper, run.signal == SIGKILL ? detail::kRelayedKill : run.signal);
+      }
+      if (!run.inputAfterSignal.empty() && (heldFd >= 0 || inFd >= 0)) {
+        logs::WriteAll(heldFd >= 0 ? heldFd : inFd, run.inputAfterSignal);
       }
     }
     std::vector<pollfd> polled;

@@ -53,7 +53,7 @@ TEST(Sandbox, ToolWritesIntoTheSandboxAndRunsWhereItIsTold) {
   auto outcome = box.Exec(run);
   EXPECT_EQ(outcome.status, 1);  // no environment found: a failed start
   std::string log = box.ReadLog();
-  EXPECT_NE(log.find("err: " + run.cwd + "\n127.0.0.1:7777\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("err: " + run.cwd + "\\n127.0.0.1:7777\n"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists("/etc/qv/conf"));
   EXPECT_EQ(fs::exists("/etc/qv"), hadEtcQv);  // the machine's /etc is never written
 }

@@ -168,6 +168,35 @@ TEST_F(AtTerminal, QuittingThePagerEarlyOnAHundredThousandRowsLosesNothing) {
   EXPECT_TRUE(posted);
 }
 
+// A compound $PAGER keeps a shell between the tool and the pager. The quit
+// key ends that shell, while the pager, which handles the key as less does,
+// still has the screen: the menu comes back only once the pager has ended.
+TEST_F(AtTerminal, QuitKeyWithACompoundPagerReturnsOnceThePagerHasEnded) {
+  box.Stub("keypager", "trap '' QUIT INT; echo 'pager reading'; cat >/dev/null; sleep 1; echo 'pager ended'");
+  e2e::Run run;
+  run.args = {"-env", "embedded"};
+  run.terminal = true;
+  run.input = "1\n";
+  run.env["TUNING_HOST"] = sim->Host();
+  run.env["PAGER"] = "keypager; :";
+  run.signalWhen = "pager reading";
+  run.signal = SIGQUIT;
+  run.inputAfterSignal = "q\n";
+  run.timeLimit = std::chrono::seconds(30);
+  sim->Apply(run);
+  auto outcome = box.Exec(run);
+  ASSERT_EQ(outcome.setupError, "");
+  ASSERT_TRUE(outcome.signalled) << outcome.out;
+  EXPECT_FALSE(outcome.timedOut) << outcome.out;
+  EXPECT_EQ(outcome.status, 0) << outcome.out;
+  const size_t ended = outcome.out.find("pager ended\n");
+  ASSERT_NE(ended, std::string::npos) << outcome.out;
+  // The menu's prompt comes again only after the pager's last word.
+  const size_t prompt = outcome.out.find("[tarn-gate] choose option:", outcome.out.find("pager reading"));
+  EXPECT_LT(ended, prompt) << outcome.out;
+  EXPECT_THAT(outcome.leftovers, testing::IsEmpty());
+}
+
 TEST_F(AtTerminal, ColourFollowsNoColorAndTerm) {
   struct Case {
     const char* name;

@@ -23,6 +23,7 @@
 #include "ports/background.h"
 #include "logs/log.h"
 #include "support/files.h"
+#include "support/process_groups.h"
 
 extern char** environ;
 
@@ -60,15 +61,7 @@ pid_t waitForPid(const std::string& pidFile) {
 
 // True once no process of the group is left. The sleepers lose their shell
 // and become ours (we are a subreaper), so we collect them while we look.
-bool groupGone(pid_t group) {
-  for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
+bool groupGone(pid_t group) { return test_support::GroupGone(group, kPatience); }
 
 class Background : public testing::Test {
  protected:

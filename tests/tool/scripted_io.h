@@ -56,8 +56,10 @@ class ScriptedIO : public tool::UserIO {
   }
   void TearDown() override { ++tearDowns; }
   ports::Output& Out() override { return output; }
+  ports::RunStop& Stop() override { return stop; }
 
   RecordingOutput output;  // what the run wrote to the terminal
+  ports::RunStop stop;      // raised by a test as a failed output would
 };
 
 using test_support::LogCapture;

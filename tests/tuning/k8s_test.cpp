@@ -168,12 +168,13 @@ TEST_F(Cluster, SearchFailuresCarryTheShellErrorAndStandardError) {
   script[kSearchAll] = Failed("", "connection refused\n");
   auto pod = adapter.getPodNameTuning();
   ASSERT_FALSE(pod);
-  EXPECT_EQ(pod.error().Plain(), "pod not found: exit status 1, stderr: connection refused\n: exit status 1");
+  EXPECT_EQ(pod.error().Plain(), "pod not found: exit status 1, stderr: connection refused: exit status 1");
 
-  script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("", "denied");
+  script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("", "denied\x1b[2J");
   auto ns = adapter.getPodNamespace("x; touch /tmp/pwned");
   ASSERT_FALSE(ns);
-  EXPECT_EQ(ns.error().Plain(), "namespace for pod: x; touch /tmp/pwned not found. stderr: denied: exit status 1");
+  EXPECT_EQ(ns.error().Plain(),
+            "namespace for pod: x; touch /tmp/pwned not found. stderr: denied\\x1b[2J: exit status 1");
   EXPECT_EQ(config.Namespace, "");
   EXPECT_THAT(log.Messages(), IsEmpty());
 }
