@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "commands/event_logs.h"
+#include "commands/fetch_notes.h"
 #include "commands/outcome.h"
 #include "commands/reports.h"
 #include "commands/run.h"
@@ -36,14 +37,12 @@ std::optional<model::TuneEvent> FindEvent(model::State& state, const std::string
     return 0;
   };
   for (std::string_view review : {"", "/review"}) {
-    auto failures = operations::StreamTuningEvents(state, state.tuningConfig.AssetsIds, review, look);
-    if (!failures) {
-      outcome.Fail("cannot get tuning events: " + failures.error().Plain());
+    auto fetched = operations::StreamTuningEvents(state, state.tuningConfig.AssetsIds, review, look);
+    if (!fetched) {
+      outcome.Fail("cannot get tuning events: " + fetched.error().Plain());
       return std::nullopt;
     }
-    for (const auto& f : *failures) {
-      outcome.Fail(fmt::format("cannot get tuning events for asset: {}: {}", Shown(f.assetId), f.error.Plain()));
-    }
+    NameFetchProblems(*fetched, outcome);
     if (found) return found;
   }
   outcome.Fail("no tuning suggestion has the ID: " + Shown(id));

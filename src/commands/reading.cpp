@@ -1,7 +1,10 @@
 // stats and events: reports of the assets asked for, written as each asset's
 // turn comes, so that memory stays that of the assets under way.
+#include <functional>
+
 #include <fmt/format.h>
 
+#include "commands/fetch_notes.h"
 #include "commands/outcome.h"
 #include "commands/reports.h"
 #include "commands/run.h"
@@ -10,22 +13,20 @@
 namespace commands {
 namespace {
 
-void NameFailures(const std::vector<operations::AssetFailure>& failures, std::string_view what, Outcome& outcome) {
-  for (const auto& f : failures) {
-    outcome.Fail(fmt::format("cannot get {} for asset: {}: {}", what, Shown(f.assetId), f.error.Plain()));
-  }
-}
-
-// Writes each asset's records in the command's format as they come; a
-// report that cannot be written stops the fetch.
+// Writes each asset's records that pass shows in the command's format as
+// they come; a report that cannot be written stops the fetch.
 template <typename Record>
 class ReportWriter {
  public:
-  ReportWriter(const CommandLine& line, Outcome& outcome) : json_(line.format == Format::json), outcome_(outcome) {}
+  using Shows = std::function<bool(const Record&)>;
+  ReportWriter(const CommandLine& line, Outcome& outcome, Shows shows = {})
+      : json_(line.format == Format::json), outcome_(outcome), shows_(std::move(shows)) {}
 
   operations::RecordsTaker<Record> Taker() {
     return [this](std::vector<Record>& records) -> errors::Result<std::size_t> {
       for (const Record& r : records) {
+        ++fetched_;
+        if (shows_ && !shows_(r)) continue;
         ++written_;
         outcome_.Write(json_ ? list_.Element(r) : Text(r));
         if (outcome_.WriteFailed()) return errors::Fail(errors::New("the report cannot be written"));
@@ -36,6 +37,7 @@ class ReportWriter {
   void End() {
     if (json_) outcome_.Write(list_.End());
   }
+  std::size_t Fetched() const { return fetched_; }
   std::size_t Written() const { return written_; }
 
  private:
@@ -44,20 +46,20 @@ class ReportWriter {
 
   bool json_;
   Outcome& outcome_;
+  Shows shows_;
   JsonListWriter list_;
+  std::size_t fetched_ = 0;
   std::size_t written_ = 0;
 };
 
-// The result of a fetch: its failures named, or the whole of it failed
-// (said once: a report that could not be written has said so already).
-bool Fetched(const errors::Result<std::vector<operations::AssetFailure>>& failures, std::string_view what,
+// Whether a fetch came through; when the whole of it failed, that is said
+// once (a report that could not be written has said so already).
+template <typename Record>
+bool Fetched(const errors::Result<operations::AssetsFetch<Record>>& fetched, std::string_view what,
              Outcome& outcome) {
-  if (!failures) {
-    if (!outcome.WriteFailed()) outcome.Fail(fmt::format("cannot get {}: {}", what, failures.error().Plain()));
-    return false;
-  }
-  NameFailures(*failures, what, outcome);
-  return true;
+  if (fetched) return true;
+  if (!outcome.WriteFailed()) outcome.Fail(fmt::format("cannot get {}: {}", what, fetched.error().Plain()));
+  return false;
 }
 
 }  // namespace
@@ -66,9 +68,10 @@ int RunStats(const CommandLine& line, model::State& state, Streams& streams) {
   Outcome outcome(streams);
   const auto assets = ChosenAssets(line.words, line.asset, state, outcome);
   ReportWriter<model::Statistics> report(line, outcome);
-  if (!assets.empty() &&
-      !Fetched(operations::StreamStatistics(state, assets, report.Taker()), "statistics", outcome)) {
-    return outcome.Status();
+  if (!assets.empty()) {
+    auto fetched = operations::StreamStatistics(state, assets, report.Taker());
+    if (!Fetched(fetched, "statistics", outcome)) return outcome.Status();
+    NameFailures(fetched->failures, "statistics", outcome);
   }
   report.End();
   return outcome.Status();
@@ -77,14 +80,21 @@ int RunStats(const CommandLine& line, model::State& state, Streams& streams) {
 int RunEvents(const CommandLine& line, model::State& state, Streams& streams) {
   Outcome outcome(streams);
   const auto assets = ChosenAssets(line.words, line.asset, state, outcome);
-  ReportWriter<model::TuneEvent> report(line, outcome);
-  if (!assets.empty() &&
-      !Fetched(operations::StreamTuningEvents(state, assets, line.decided ? "/review" : "", report.Taker()),
-               "tuning events", outcome)) {
-    return outcome.Status();
+  ReportWriter<model::TuneEvent> report(line, outcome, [&line](const model::TuneEvent& e) {
+    return line.filter.Empty() || line.filter.Matches(e);
+  });
+  if (!assets.empty()) {
+    auto fetched = operations::StreamTuningEvents(state, assets, line.decided ? "/review" : "", report.Taker());
+    if (!Fetched(fetched, "tuning events", outcome)) return outcome.Status();
+    NameFetchProblems(*fetched, outcome);
   }
   if (report.Written() == 0 && outcome.Status() == kSucceeded) {
-    outcome.Note(line.decided ? "there are no tuning events decided" : "there are no tuning events");
+    if (report.Fetched() > 0) {
+      outcome.Note(line.decided ? "no decided tuning event matches the filters"
+                                : "no tuning event matches the filters");
+    } else {
+      outcome.Note(line.decided ? "there are no tuning events decided" : "there are no tuning events");
+    }
   }
   report.End();
   return outcome.Status();

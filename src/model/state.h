@@ -48,11 +48,14 @@ struct State {
   std::optional<Clock::time_point> LastTuningTrigger;
   TuningConfig tuningConfig;
   FetchSettings Fetching;
-  // Whether the run is stopping (its output is gone, say): a fetch under way
-  // then sends nothing more and ends at once. Asked now and then by fetches.
-  std::function<bool()> Stopping = [] { return false; };
   // The monotonic clock; tests put a clock of their own here.
   std::function<Clock::time_point()> Now = [] { return Clock::now(); };
+  // Whether the run is stopping: its output can no longer reach anyone (a
+  // reader that left, a full disk). Work under way polls it, from any thread,
+  // and sends no further request; a fetch over every asset also wakes its
+  // requests under way and ends at once. Start-up wires it to the run's
+  // ports::RunStop; never by default.
+  std::function<bool()> Stopping = [] { return false; };
 };
 
 }  // namespace model

@@ -3,6 +3,7 @@
 // asset order (failures collected, records handed on or kept).
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ template <typename Record>
 struct AssetResult {
   std::vector<Record> records;
   std::optional<AssetFailure> failure;
+  std::vector<LeftOut> leftOut;
 };
 
 // What records kept to the end of a fetch take: their texts and lists, and
@@ -33,13 +35,14 @@ std::size_t KeptBytes(const std::vector<Record>& records) {
 
 // Runs fetchOne(lane, assetId, result) for every asset through the pool and
 // hands each asset's records to take in asset order; take says how many
-// bytes of them it keeps. The assets that failed come back in order.
+// bytes of them it keeps. The assets that failed and the records left out
+// come back in order; the records stay empty.
 template <typename Record, typename FetchOne>
-errors::Result<std::vector<AssetFailure>> FetchEach(model::State& state, const std::vector<std::string>& assetIds,
+errors::Result<AssetsFetch<Record>> FetchEach(model::State& state, const std::vector<std::string>& assetIds,
                                                     std::string_view progressName, FetchOne&& fetchOne,
                                                     const RecordsTaker<Record>& take) {
   std::vector<AssetResult<Record>> results(assetIds.size());
-  std::vector<AssetFailure> failures;
+  AssetsFetch<Record> fetched;
   AssetPool pool(state, assetIds.size(), progressName);
   auto ran = pool.Run(
       [&](AssetLane& lane) {
@@ -48,14 +51,15 @@ errors::Result<std::vector<AssetFailure>> FetchEach(model::State& state, const s
       },
       [&](std::size_t index) -> errors::Result<std::size_t> {
         AssetResult<Record> result = std::move(results[index]);
+        std::move(result.leftOut.begin(), result.leftOut.end(), std::back_inserter(fetched.leftOut));
         if (result.failure) {
-          failures.push_back(std::move(*result.failure));
+          fetched.failures.push_back(std::move(*result.failure));
           return 0;
         }
         return take(result.records);
       });
   if (!ran) return errors::Fail(ran.error());
-  return failures;
+  return fetched;
 }
 
 // A taker that keeps every record in into, counted as KeptBytes. The first

@@ -26,11 +26,19 @@ struct AssetFailure {
   errors::Error error;
 };
 
+// A record that came back but was left out: an event whose ID is not valid
+// UTF-8 (see tuning_events.cpp).
+struct LeftOut {
+  std::string assetId;
+  std::string id;
+};
+
 // What a fetch over several assets brought back, and which assets failed.
 template <typename Record>
 struct AssetsFetch {
   std::vector<Record> records;
   std::vector<AssetFailure> failures;
+  std::vector<LeftOut> leftOut;  // in asset order
 };
 
 // Takes the records of one asset in their turn (their order is the assets'),
@@ -54,19 +62,22 @@ errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& sta
                                                                  const std::vector<std::string>& assetIds);
 // The same, each asset's statistics handed to take in asset order instead of
 // kept: memory stays that of the assets under way, however many there are.
-errors::Result<std::vector<AssetFailure>> StreamStatistics(model::State& state, const std::vector<std::string>& assetIds,
-                                                           const RecordsTaker<model::Statistics>& take);
+// The records of the result stay empty: they went to take.
+errors::Result<AssetsFetch<model::Statistics>> StreamStatistics(model::State& state,
+                                                                const std::vector<std::string>& assetIds,
+                                                                const RecordsTaker<model::Statistics>& take);
 // The tuning events of the given assets; review is "" for the open events and
 // "/review" for the decided ones. An asset that answers that it has none is
 // no failure.
 errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state,
                                                                 const std::vector<std::string>& assetIds,
                                                                 std::string_view review);
-// The same, each asset's events handed to take in asset order instead of kept.
-errors::Result<std::vector<AssetFailure>> StreamTuningEvents(model::State& state,
-                                                             const std::vector<std::string>& assetIds,
-                                                             std::string_view review,
-                                                             const RecordsTaker<model::TuneEvent>& take);
+// The same, each asset's events handed to take in asset order instead of
+// kept; the records of the result stay empty.
+errors::Result<AssetsFetch<model::TuneEvent>> StreamTuningEvents(model::State& state,
+                                                                 const std::vector<std::string>& assetIds,
+                                                                 std::string_view review,
+                                                                 const RecordsTaker<model::TuneEvent>& take);
 // The tuning events of every asset; review is "" for the open events and
 // "/review" for the decided ones. Fails when every asset fails, as
 // GetStatistics does.
@@ -86,8 +97,13 @@ inline constexpr std::string_view kUndecided = "undecided";
 // What a save sends: the decision of every event that is not undecided,
 // grouped by asset, in the order of the posts.
 using DecisionsByAsset = std::map<std::string, std::vector<model::TuningDecision>>;
-// Sends the decisions of the events that are not undecided, one POST per asset.
-errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
+// Told of each asset whose decisions the service took, in the order of sending.
+using AssetSent = std::function<void(const std::string& assetId)>;
+// Sends the decisions of the events that are not undecided, one POST per
+// asset, and stops at the first asset the service refuses: the assets sent
+// before it stay sent, and sent hears of each of them.
+errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
+                                 const AssetSent& sent = {});
 // The decisions to send, per asset (in ascending order of the asset IDs):
 // every event whose decision is not exactly "undecided", in list order.
 DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents);

@@ -111,19 +111,20 @@ errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state
 errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
                                                                  const std::vector<std::string>& assetIds) {
   AssetsFetch<model::Statistics> fetched;
-  auto failures = StreamStatistics(state, assetIds, detail::KeepIn(fetched.records));
-  if (!failures) return errors::Fail(failures.error());
-  fetched.failures = std::move(*failures);
+  auto streamed = StreamStatistics(state, assetIds, detail::KeepIn(fetched.records));
+  if (!streamed) return errors::Fail(streamed.error());
+  fetched.failures = std::move(streamed->failures);
   return fetched;
 }
 
-errors::Result<std::vector<AssetFailure>> StreamStatistics(model::State& state, const std::vector<std::string>& assetIds,
-                                                           const RecordsTaker<model::Statistics>& take) {
+errors::Result<AssetsFetch<model::Statistics>> StreamStatistics(model::State& state,
+                                                                const std::vector<std::string>& assetIds,
+                                                                const RecordsTaker<model::Statistics>& take) {
   if (auto st = detail::ConnectAndTrigger(state, kContext); !st) return errors::Fail(st.error());
-  auto failures = detail::FetchEach<model::Statistics>(state, assetIds, "Fetching statistics", fetchOne, take);
-  if (!failures) return errors::Fail(errors::Wrap(failures.error(), std::string(kContext)));
-  sayDone(assetIds, *failures);
-  return failures;
+  auto fetched = detail::FetchEach<model::Statistics>(state, assetIds, "Fetching statistics", fetchOne, take);
+  if (!fetched) return errors::Fail(errors::Wrap(fetched.error(), std::string(kContext)));
+  sayDone(assetIds, fetched->failures);
+  return fetched;
 }
 
 }  // namespace operations

@@ -75,11 +75,12 @@ detail::AssetEnd fetchOne(std::string_view review, detail::AssetLane& lane, cons
     logs::InfoLog.Print(fmt::format("Tuning event response for asset: {} is empty", shownId));
     return detail::AssetEnd::kDone;
   }
-  std::erase_if(events, [&](const model::TuneEvent& event) {
+  std::erase_if(events, [&](model::TuneEvent& event) {
     if (SendableId(event.ID)) return false;
     logs::WarnLog.Print(fmt::format(
         "Leaving out tuning event {:?} of asset: {}: its ID is not valid UTF-8, so no decision could be sent for it",
         event.ID, shownId));
+    result.leftOut.push_back({assetId, std::move(event.ID)});
     return true;
   });
   // Every event gets its own copy of the asset's ID, which counts too.
@@ -111,28 +112,31 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
                                                                 const std::vector<std::string>& assetIds,
                                                                 std::string_view review) {
   AssetsFetch<model::TuneEvent> fetched;
-  auto failures = StreamTuningEvents(state, assetIds, review, detail::KeepIn(fetched.records));
-  if (!failures) return errors::Fail(failures.error());
-  fetched.failures = std::move(*failures);
+  auto streamed = StreamTuningEvents(state, assetIds, review, detail::KeepIn(fetched.records));
+  if (!streamed) return errors::Fail(streamed.error());
+  fetched.failures = std::move(streamed->failures);
+  fetched.leftOut = std::move(streamed->leftOut);
   return fetched;
 }
 
-errors::Result<std::vector<AssetFailure>> StreamTuningEvents(model::State& state,
-                                                             const std::vector<std::string>& assetIds,
-                                                             std::string_view review,
-                                                             const RecordsTaker<model::TuneEvent>& take) {
+errors::Result<AssetsFetch<model::TuneEvent>> StreamTuningEvents(model::State& state,
+                                                                 const std::vector<std::string>& assetIds,
+                                                                 std::string_view review,
+                                                                 const RecordsTaker<model::TuneEvent>& take) {
   if (auto st = detail::ConnectAndTrigger(state, kFetchFailed); !st) return errors::Fail(st.error());
-  auto failures = detail::FetchEach<model::TuneEvent>(
+  auto fetched = detail::FetchEach<model::TuneEvent>(
       state, assetIds, review.empty() ? "Fetching suggestions" : "Fetching decided suggestions",
       [review](detail::AssetLane& lane, const std::string& assetId, detail::AssetResult<model::TuneEvent>& result) {
         return fetchOne(review, lane, assetId, result);
       },
       take);
-  if (!failures) return errors::Fail(errors::Wrap(failures.error(), std::string(kFetchFailed)));
+  if (!fetched) return errors::Fail(errors::Wrap(fetched.error(), std::string(kFetchFailed)));
   // Said only when something came back: after every asset failed the log
   // must not read as a success.
-  if (assetIds.empty() || failures->size() < assetIds.size()) logs::InfoLog.Print("Successfully got tuning events");
-  return failures;
+  if (assetIds.empty() || fetched->failures.size() < assetIds.size()) {
+    logs::InfoLog.Print("Successfully got tuning events");
+  }
+  return fetched;
 }
 
 errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEvents(model::State& state) {

@@ -94,10 +94,13 @@ class ConcurrentFetch : public ::testing::Test {
     std::string out;
     for (const Record& r : fetched->records) out += r.String();
     for (const auto& f : fetched->failures) out += "failed " + f.assetId + ": " + f.error.Plain() + "\n";
+    for (const auto& l : fetched->leftOut) out += "left out " + l.assetId + ": " + l.id + "\n";
     return out;
   }
 
-  void ExpectSameAtOneAndMany(size_t many) {
+  // Returns what the fetch of tuning events gave one asset after another.
+  std::string ExpectSameAtOneAndMany(size_t many) {
+    std::string events;
     for (auto fetch : {+[](model::State& s) { return Show(operations::FetchStatistics(s, s.tuningConfig.AssetsIds)); },
                        +[](model::State& s) {
                          return Show(operations::FetchTuningEvents(s, s.tuningConfig.AssetsIds, ""));
@@ -114,7 +117,9 @@ class ConcurrentFetch : public ::testing::Test {
       EXPECT_EQ(atOnce.progress.front(), "0/" + std::to_string(assets.size()));
       EXPECT_EQ(atOnce.progress[atOnce.progress.size() - 2], fmt::format("{}/{}", assets.size(), assets.size()));
       EXPECT_EQ(atOnce.progress.back(), "end");
+      events = one.records;
     }
+    return events;
   }
 
   ops_test::Service service;
@@ -152,11 +157,16 @@ TEST_F(ConcurrentFetch, SameRecordsFailuresAndLogOneAfterAnotherAndAtOnce) {
          }
        },
        [&](int a) {
-         switch (a % 5) {
+         switch (a % 6) {
            case 0: return slow({200, EventsAnswer("a" + std::to_string(a), 3)}, a);
            case 1: return Reply{200, "Tuning events not found"};
            case 2: return Reply{200, R"({"tuningEvents":[]})"};
            case 3: return Reply{502, "bad gateway"};
+           // An ID that is not UTF-8 is left out, and named.
+           case 4: {
+             const std::string bad = std::string("\xff") + std::to_string(a);
+             return slow({200, R"({"tuningEvents":[{"id":")" + bad + R"("},{"id":"b"}]})"}, a);
+           }
            default: return slow({200, R"({"tuningEvents":{"id":"x"}})"}, a);
          }
        }},
@@ -174,7 +184,10 @@ TEST_F(ConcurrentFetch, SameRecordsFailuresAndLogOneAfterAnotherAndAtOnce) {
         service.Answer(Api(path), reply);
       }
     }
-    ExpectSameAtOneAndMany(8);
+    const std::string events = ExpectSameAtOneAndMany(8);
+    if (site.name == "mixed") {
+      EXPECT_THAT(events, HasSubstr("left out asset-4: \xff" "4\nleft out asset-10: \xff" "10\n"));
+    }
   }
 }
 
