@@ -1,0 +1,125 @@
+#include "text/logs_summary.h"
+
+#include <utility>
+
+#include "text/event_time.h"
+#include "text/utf8.h"
+
+namespace text {
+namespace {
+
+// The request's time. Tables without eventTime may carry it as time.
+constexpr std::string_view kTimeColumns[] = {"eventTime", "time"};
+
+// The last column of this name, as the logs view takes the last one too.
+std::optional<size_t> ColumnOf(const CsvTable& block, size_t header, std::string_view name) {
+  std::optional<size_t> found;
+  for (size_t c = 0; c < block.Fields(header); ++c) {
+    if (block.Field(header, c) == name) found = c;
+  }
+  return found;
+}
+
+}  // namespace
+
+const std::vector<FacetSpec>& Facets() {
+  static const std::vector<FacetSpec> specs = {
+      {Facet::sources, "sources", {"sourceIp"}, 10},
+      {Facet::identifiers, "identifiers", {"sourceIdentifier"}, 10},
+      {Facet::urls, "urls", {"httpUriPath"}, 10},
+      {Facet::methods, "methods", {"httpMethod"}, 10},
+      {Facet::responses, "responses", {"httpResponseCode"}, 10},
+      {Facet::parameters, "parameters", {"matchedParameter", "matchedLocation"}, 10},
+      {Facet::severities, "severities", {"severity", "confidence"}, 10},
+      {Facet::samples, "samples", {"matchedSample"}, 5},
+  };
+  return specs;
+}
+
+const FacetSummary* LogsSummary::Find(Facet f) const {
+  for (const FacetSummary& s : facets) {
+    if (s.facet == f) return &s;
+  }
+  return nullptr;
+}
+
+LogsSummarizer::LogsSummarizer(SummaryLimits limits) : limits_(limits), budget_(limits.tableBytes) {}
+
+void LogsSummarizer::Start(const CsvTable& block, size_t header) {
+  started_ = true;
+  for (std::string_view name : kTimeColumns) {
+    if ((timeColumn_ = ColumnOf(block, header, name))) {
+      timeName_ = name;
+      break;
+    }
+  }
+  ipColumn_ = ColumnOf(block, header, "sourceIp");
+  identifierColumn_ = ColumnOf(block, header, "sourceIdentifier");
+  counted_.reserve(Facets().size());
+  for (const FacetSpec& spec : Facets()) {
+    std::vector<std::string> names;
+    std::vector<size_t> columns;
+    for (std::string_view name : spec.columns) {
+      if (auto col = ColumnOf(block, header, name)) {
+        names.emplace_back(name);
+        columns.push_back(*col);
+      }
+    }
+    if (columns.empty()) continue;
+    const size_t parts = columns.size();
+    counted_.push_back({&spec, std::move(names), std::move(columns),
+                        Tally(parts, spec.top, limits_.exactDistinct, budget_)});
+  }
+}
+
+void LogsSummarizer::TakeTime(std::string_view value) {
+  const std::optional<int64_t> ms = ParseRfc3339Millis(value);
+  if (!ms) {
+    ++unreadable_;
+    return;
+  }
+  const bool none = histogram_.Count() == 0;
+  if (none || *ms < histogram_.First()) first_.assign(CutUtf8(value, limits_.valueBytes));
+  if (none || *ms > histogram_.Last()) last_.assign(CutUtf8(value, limits_.valueBytes));
+  histogram_.Add(*ms);
+}
+
+void LogsSummarizer::Take(const CsvTable& block) {
+  size_t r = 0;
+  if (!started_ && block.Rows() > 0) Start(block, r++);
+  for (; r < block.Rows(); ++r) {
+    ++requests_;
+    if (timeColumn_) TakeTime(block.Field(r, *timeColumn_));
+    if (ipColumn_ && identifierColumn_ && !identifiersDiffer_) {
+      identifiersDiffer_ = block.Field(r, *ipColumn_) != block.Field(r, *identifierColumn_);
+    }
+    for (Counted& c : counted_) {
+      parts_.clear();
+      for (size_t col : c.columns) parts_.push_back(CutUtf8(block.Field(r, col), limits_.valueBytes));
+      c.tally.Add(parts_);
+    }
+  }
+}
+
+LogsSummary LogsSummarizer::Finish() const {
+  LogsSummary out;
+  out.requests = requests_;
+  if (timeColumn_) {
+    TimeSummary t;
+    t.column = timeName_;
+    t.first = first_;
+    t.last = last_;
+    t.unreadable = unreadable_;
+    t.buckets = histogram_.Result();
+    out.time = std::move(t);
+  }
+  for (const Counted& c : counted_) {
+    // Identifiers that only repeat the source IPs say nothing more.
+    if (c.spec->facet == Facet::identifiers && ipColumn_ && !identifiersDiffer_) continue;
+    Tally::Result r = c.tally.Finish();
+    out.facets.push_back({c.spec->facet, c.names, r.distinct, r.exact, std::move(r.top)});
+  }
+  return out;
+}
+
+}  // namespace text
