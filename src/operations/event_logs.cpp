@@ -52,7 +52,10 @@ errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model:
   // on the way: the logs are never held whole in memory.
   auto spooler = LogsSpooler::Open();
   if (!spooler) return errors::Fail(errors::Wrapf(spooler.error(), kLogsFetchFailed, text::Visible(tune.ID)));
-  auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) { spooler->Feed(piece); });
+  auto sent = state.TuningCon->SendRequestTo(uri, "", [&](std::string_view piece) {
+    spooler->Feed(piece);
+    return true;
+  });
   if (!sent) return errors::Fail(errors::Wrapf(sent.error(), kLogsFetchFailed, text::Visible(tune.ID)));
   auto kept = spooler->Finish();
 

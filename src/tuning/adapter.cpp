@@ -58,15 +58,13 @@ errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::stri
   return exchange(uri, body, nullptr);
 }
 
-errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
-                                      const std::function<void(std::string_view)>& sink) {
+errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body, const BodySink& sink) {
   auto answer = exchange(uri, body, &sink);
   if (!answer) return errors::Fail(answer.error());
   return {};
 }
 
-errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_view body,
-                                              const std::function<void(std::string_view)>* sink) {
+errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_view body, const BodySink* sink) {
   // Callers may write the path with or without its leading slash; only that
   // one slash is dropped, everything behind it is sent as given.
   if (uri.starts_with('/')) uri.remove_prefix(1);

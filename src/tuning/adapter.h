@@ -24,7 +24,8 @@ class HttpClient;
 // HttpLimits::heldAnswer bytes; SendRequestTo hands a successful answer on
 // piece by piece and takes at most HttpLimits::streamedAnswer bytes. Past the
 // cap the request fails with an error that names it; a sink may then have had
-// part of the answer, which the caller drops. Connect and stall limits and
+// part of the answer, which the caller drops. A sink that wants no more ends
+// the request at once, as a failure. Connect and stall limits and
 // redirects: see HttpLimits and HttpClient.
 class Adapter : public model::TuningSvcConn {
  public:
@@ -34,16 +35,14 @@ class Adapter : public model::TuningSvcConn {
   errors::Status Init() override;
   bool IsConnected() override;
   errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) override;
-  errors::Status SendRequestTo(std::string_view uri, std::string_view body,
-                               const std::function<void(std::string_view)>& sink) override;
+  errors::Status SendRequestTo(std::string_view uri, std::string_view body, const BodySink& sink) override;
   const std::string& Host() const { return host_; }
 
  protected:
   std::string host_;
 
  private:
-  errors::Result<std::string> exchange(std::string_view uri, std::string_view body,
-                                       const std::function<void(std::string_view)>* sink);
+  errors::Result<std::string> exchange(std::string_view uri, std::string_view body, const BodySink* sink);
 
   HttpLimits limits_;
   std::unique_ptr<detail::HttpClient> client_;

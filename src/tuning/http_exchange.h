@@ -25,7 +25,8 @@ struct HttpAnswer {
   std::uint64_t bodyLength = 0;
 };
 
-using BodySink = std::function<void(std::string_view)>;
+// Takes the pieces of a status-200 answer; false stops the transfer.
+using BodySink = std::function<bool(std::string_view)>;
 
 // One libcurl handle, kept for the life of the connection so that its open
 // connection, and through a kubectl port-forward its tunnel, is reused by
@@ -41,7 +42,8 @@ class HttpClient {
   // service or to read its answer, a limit passed and a redirect refused come
   // back as "Get|Post "<url>": <reason>". With okSink, the body of a
   // status-200 answer goes to it piece by piece (at most okCap bytes in all)
-  // and is not kept; without, it is kept whole (at most okCap bytes). Any
+  // and is not kept, until it returns false, which fails the request ("the
+  // answer was not taken"); without, it is kept whole (at most okCap bytes). Any
   // other answer's body is kept in part (HttpLimits).
   // Redirects (301, 302, 303, 307, 308) are followed only to the same scheme,
   // host and port, as a stock client follows them; one elsewhere fails the

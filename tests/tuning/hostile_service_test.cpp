@@ -109,7 +109,10 @@ TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
     std::uint64_t taken = 0;
     errors::Status status;
     if (c.streamed) {
-      status = adapter->SendRequestTo(c.uri, "", [&](std::string_view piece) { taken += piece.size(); });
+      status = adapter->SendRequestTo(c.uri, "", [&](std::string_view piece) {
+        taken += piece.size();
+        return true;
+      });
     } else {
       auto got = adapter->SendRequest(c.uri, "");
       if (got) taken = got->size();
