@@ -95,6 +95,16 @@ void Api::Hang() const {
   while (!stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+void Api::SendEndless(httplib::Response& res) const {
+  res.status = 200;
+  res.set_chunked_content_provider("text/csv", [this, header = true](size_t, httplib::DataSink& sink) mutable {
+    std::string block = header ? "time,sourceIp,matchedSample\n" : "";
+    header = false;
+    while (block.size() < 64 * 1024) block += "2024-11-15T08:10:20Z,10.0.0.7,\"an endless answer, row after row\"\n";
+    return !stopping_.load() && sink.write(block.data(), block.size());
+  });
+}
+
 void Api::Handle(const httplib::Request& req, httplib::Response& res) {
   if (auto err = recorder_.Record(req); !err.empty()) fmt::print(stderr, "sim service: {}\n", err);
 
@@ -122,6 +132,8 @@ void Api::Handle(const httplib::Request& req, httplib::Response& res) {
       case FaultAction::kHang:
         Hang();
         return Send(res, Answer{503, "service stopping"});
+      case FaultAction::kEndless:
+        return SendEndless(res);
     }
   }
 

@@ -23,6 +23,7 @@ class Api {
 
  private:
   void Hang() const;
+  void SendEndless(httplib::Response& res) const;
 
   DataStore& store_;
   Recorder& recorder_;

@@ -20,6 +20,8 @@ std::expected<Fault, std::string> ParseFault(const Json& j) {
     f.action = FaultAction::kNotFound;
   } else if (action == "hang") {
     f.action = FaultAction::kHang;
+  } else if (action == "endless") {
+    f.action = FaultAction::kEndless;
   } else {
     return std::unexpected("unknown action: " + action);
   }

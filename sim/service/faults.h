@@ -12,6 +12,8 @@
 //           garbage   - answer 200 with a body the tool cannot decode
 //           not-found - answer 200 with the text "Tuning events not found"
 //           hang      - never answer (until the service stops)
+//           endless   - answer 200 with a body without end: a CSV header and
+//                       then rows, until the client goes away
 // The first switch that matches the request wins.
 #pragma once
 
@@ -21,7 +23,7 @@
 
 namespace sim {
 
-enum class FaultAction { kRespond, kGarbage, kNotFound, kHang };
+enum class FaultAction { kRespond, kGarbage, kNotFound, kHang, kEndless };
 
 struct Fault {
   FaultAction action = FaultAction::kRespond;
