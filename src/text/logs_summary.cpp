@@ -24,16 +24,23 @@ std::optional<size_t> ColumnOf(const CsvTable& block, size_t header, std::string
 
 const std::vector<FacetSpec>& Facets() {
   static const std::vector<FacetSpec> specs = {
-      {Facet::sources, "sources", {"sourceIp"}, 10},
-      {Facet::identifiers, "identifiers", {"sourceIdentifier"}, 10},
-      {Facet::urls, "urls", {"httpUriPath"}, 10},
-      {Facet::methods, "methods", {"httpMethod"}, 10},
-      {Facet::responses, "responses", {"httpResponseCode"}, 10},
-      {Facet::parameters, "parameters", {"matchedParameter", "matchedLocation"}, 10},
-      {Facet::severities, "severities", {"severity", "confidence"}, 10},
-      {Facet::samples, "samples", {"matchedSample"}, 5},
+      {Facet::sources, "sources", "Sources", {"sourceIp"}, 10},
+      {Facet::identifiers, "identifiers", "Identifiers", {"sourceIdentifier"}, 10},
+      {Facet::urls, "urls", "URLs", {"httpUriPath"}, 10},
+      {Facet::methods, "methods", "Methods", {"httpMethod"}, 10},
+      {Facet::responses, "responses", "Responses", {"httpResponseCode"}, 10},
+      {Facet::parameters, "parameters", "Parameters", {"matchedParameter", "matchedLocation"}, 10},
+      {Facet::severities, "severities", "Severities", {"severity", "confidence"}, 10},
+      {Facet::samples, "samples", "Samples", {"matchedSample"}, 5},
   };
   return specs;
+}
+
+const FacetSpec& SpecOf(Facet facet) {
+  for (const FacetSpec& spec : Facets()) {
+    if (spec.facet == facet) return spec;
+  }
+  return Facets().front();
 }
 
 const FacetSummary* LogsSummary::Find(Facet f) const {

@@ -36,9 +36,11 @@ enum class Facet { sources, identifiers, urls, methods, responses, parameters, s
 struct FacetSpec {
   Facet facet;
   std::string_view name;                 // its key in the JSON form
+  std::string_view title;                // its heading in the text forms
   std::vector<std::string_view> columns;  // counted together as one value
   size_t top;                            // most frequent values kept
 };
+const FacetSpec& SpecOf(Facet facet);
 // In the order the summary shows them.
 const std::vector<FacetSpec>& Facets();
 

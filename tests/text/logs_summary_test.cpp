@@ -45,11 +45,8 @@ std::string Describe(const text::LogsSummary& s) {
     out += "\n";
   }
   for (const auto& f : s.facets) {
-    std::string name;
-    for (const auto& spec : text::Facets()) {
-      if (spec.facet == f.facet) name = spec.name;
-    }
-    out += fmt::format("{}({}) {}{}:", name, fmt::join(f.columns, ","), f.exact ? "" : "~", f.distinct);
+    out += fmt::format("{}({}) {}{}:", text::SpecOf(f.facet).name, fmt::join(f.columns, ","), f.exact ? "" : "~",
+                       f.distinct);
     for (const auto& e : f.top) out += fmt::format(" {}={}", fmt::join(e.values, "|"), e.count);
     out += "\n";
   }
@@ -111,7 +108,8 @@ TEST(LogsSummary, SmallTables) {
        "requests 2\nsources(sourceIp) 2: a=1 b=1\n"},
       {"identifiers that differ once", "sourceIp,sourceIdentifier\na,a\nb,b\nb,carol\n",
        "requests 3\nsources(sourceIp) 2: b=2 a=1\nidentifiers(sourceIdentifier) 3: a=1 b=1 carol=1\n"},
-      {"identifiers without IPs", "sourceIdentifier\nbob\nbob\n", "requests 2\nidentifiers(sourceIdentifier) 1: bob=2\n"},
+      {"identifiers without IPs", "sourceIdentifier\nbob\nbob\n",
+       "requests 2\nidentifiers(sourceIdentifier) 1: bob=2\n"},
       // Values are cut (never inside a character) before they are counted.
       {"long values cut",
        "httpUriPath\n/abcdefgh1\n/abcdefgh2\n/abcd\xE2\x82\xAC\n",

@@ -64,8 +64,12 @@ TEST(TimeHistogram, BucketsMatchACountOfEveryTime) {
     bool fractions;
   };
   const Case cases[] = {
-      {"a few ms", 7, true},           {"under a second", 900, true},   {"a minute, whole seconds", 60000, false},
-      {"three hours", 3 * 3600000, true}, {"a month", 31LL * 86400000, false}, {"fifty years", 50LL * 365 * 86400000, false},
+      {"a few ms", 7, true},
+      {"under a second", 900, true},
+      {"a minute, whole seconds", 60000, false},
+      {"three hours", 3 * 3600000, true},
+      {"a month", 31LL * 86400000, false},
+      {"fifty years", 50LL * 365 * 86400000, false},
       {"around 1970", 20000, true},
   };
   std::mt19937_64 random(7);
