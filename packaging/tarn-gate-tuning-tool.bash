@@ -12,6 +12,7 @@ declare -gA _tarn_gate_tuning_tool_commands=(
   [stats]="-asset -o -help"
   [events]="-asset -decided -o -help"
   [logs]="-asset -out -o -help"
+  [summary]="-asset -o -help"
   [decide]="-f -o -help"
   [help]=""
 )

@@ -16,7 +16,7 @@ namespace commands {
 enum class Format { text, json, csv };
 
 struct CommandLine {
-  std::string command;             // stats, events, logs, decide or help
+  std::string command;             // stats, events, logs, summary, decide or help
   std::vector<std::string> words;  // the arguments that are no options, in order
   Format format = Format::text;    // -o
   std::string asset;               // -asset

@@ -3,7 +3,11 @@
 #include <exception>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "commands/json_array.h"
+#include "commands/reports.h"
+#include "operations/connect.h"
 #include "operations/operations.h"
 
 namespace commands {
@@ -22,7 +26,44 @@ errors::Status Guarded(Write&& write) {
   }
 }
 
+// The suggestion with this ID among the open ones, then the decided ones.
+// Assets that cannot be asked are failures, and the search goes on.
+std::optional<model::TuneEvent> FindEvent(model::State& state, const std::string& id, Outcome& outcome) {
+  for (std::string_view review : {"", "/review"}) {
+    auto fetched = operations::FetchTuningEvents(state, state.tuningConfig.AssetsIds, review);
+    if (!fetched) {
+      outcome.Fail("cannot get tuning events: " + fetched.error().Plain());
+      return std::nullopt;
+    }
+    for (const auto& f : fetched->failures) {
+      outcome.Fail(fmt::format("cannot get tuning events for asset: {}: {}", Shown(f.assetId), f.error.Plain()));
+    }
+    for (model::TuneEvent& e : fetched->records) {
+      if (e.ID == id) return std::move(e);
+    }
+  }
+  outcome.Fail("no tuning suggestion has the ID: " + Shown(id));
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<model::TuneEvent> EventToFetch(const CommandLine& line, model::State& state, Outcome& outcome) {
+  const std::string& id = line.words.at(0);
+  if (line.asset.empty()) return FindEvent(state, id, outcome);
+  if (auto st = operations::detail::Connect(state, "failed to get logs"); !st) {
+    outcome.Fail(st.error().Plain());
+    return std::nullopt;
+  }
+  model::TuneEvent event;
+  event.ID = id;
+  event.AssetId = line.asset;
+  return event;
+}
+
+std::string LogsFailure(const std::string& id, const errors::Error& error) {
+  return fmt::format("cannot get the logs of tuning suggestion: {}: {}", Shown(id), error.Plain());
+}
 
 errors::Result<EventLogs> EventLogs::Fetch(model::State& state, const model::TuneEvent& event) {
   auto logs = operations::GetTuningEventLogs(state, event);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/json_report.h"
 #include "model/reports.h"
 #include "text/json.h"
 
@@ -19,6 +20,8 @@ std::string Dump(const Json& doc) {
 }
 
 }  // namespace
+
+std::string JsonReport(const Json& doc) { return Dump(doc); }
 
 std::string StatisticsJson(const std::vector<model::Statistics>& records) {
   Json doc = Json::array();

@@ -17,7 +17,9 @@ using testing::StartsWith;
 commands::ParsedCommand Parse(std::vector<std::string> args) { return commands::ParseCommandLine(args); }
 
 TEST(CommandLine, CommandWords) {
-  for (const char* word : {"stats", "events", "logs", "decide", "help"}) EXPECT_TRUE(commands::IsCommandWord(word));
+  for (const char* word : {"stats", "events", "logs", "summary", "decide", "help"}) {
+    EXPECT_TRUE(commands::IsCommandWord(word));
+  }
   for (const char* word : {"", "Stats", "-stats", "view", "quit"}) EXPECT_FALSE(commands::IsCommandWord(word));
 }
 
@@ -36,6 +38,7 @@ TEST(CommandLine, OptionsBeforeBetweenAndAfterWords) {
       {{"events", "-decided=false", "-asset", "x", "-o", "json", "-o", "text"}, {}, Format::text, "x", false},
       {{"stats", "-", "--", "-o", "--"}, {"-", "-o", "--"}, Format::text, "", false},
       {{"logs", "f3a1", "-o=csv", "-asset=a b"}, {"f3a1"}, Format::csv, "a b", false},
+      {{"summary", "-o", "json", "f3a1", "-asset", "a"}, {"f3a1"}, Format::json, "a", false},
   };
   for (const auto& c : cases) {
     const auto p = Parse(c.args);
@@ -70,6 +73,9 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndTheCommandsHelpOnStandardError) {
       {{"logs"}, "logs takes one EVENT_ID"},
       {{"logs", "a", "b"}, "logs takes one EVENT_ID"},
       {{"logs", "e", "-out="}, "flag -out needs a file name"},
+      {{"summary"}, "summary takes one EVENT_ID"},
+      {{"summary", "e", "-o", "csv"}, "invalid value \"csv\" for flag -o: text or json"},
+      {{"summary", "e", "-out", "x"}, "flag provided but not defined: -out"},
       {{"decide"}, "decide needs -f FILE, -f - or EVENT_ID=DECISION arguments"},
       {{"decide", "-f="}, "flag -f needs a file name, or - for standard input"},
       {{"help", "nope"}, "unknown command: nope"},
