@@ -22,9 +22,14 @@ std::string Label(std::string_view label) {
   return out;
 }
 
-std::string ValueText(const text::Tally::Entry& e, bool unicode) {
+// A value; of a pair, the second part says what it is: "user in body",
+// "High, confidence Medium".
+std::string ValueText(text::Facet facet, const text::Tally::Entry& e, bool unicode) {
   std::string v = e.values[0].empty() ? "(empty)" : text::Visible(e.values[0]);
-  if (e.values.size() > 1) v += " (" + text::Visible(e.values[1]) + ")";
+  if (e.values.size() > 1) {
+    v += facet == text::Facet::severities ? ", confidence " : " in ";
+    v += text::Visible(e.values[1]);
+  }
   return text::CutToWidth(v, kValueWidth, unicode);
 }
 
@@ -41,7 +46,7 @@ std::string FacetLine(const text::FacetSummary& f, uint64_t requests, bool unico
   std::string line = Label(text::SpecOf(f.facet).title);
   line += (f.exact ? text::CountText(f.distinct) : text::AboutText(f.distinct)) + " distinct";
   for (size_t i = 0; i < f.top.size() && i < kShown; ++i) {
-    line += fmt::format("{} {} {}", i == 0 ? ":" : ",", ValueText(f.top[i], unicode),
+    line += fmt::format("{} {} {}", i == 0 ? ":" : ",", ValueText(f.facet, f.top[i], unicode),
                         text::PercentText(f.top[i].count, requests));
   }
   return line;
