@@ -75,7 +75,7 @@ void LogsSummarizer::Start(const CsvTable& block, size_t header) {
     if (columns.empty()) continue;
     const size_t parts = columns.size();
     counted_.push_back({&spec, std::move(names), std::move(columns),
-                        Tally(parts, spec.top, limits_.exactDistinct, budget_)});
+                        Tally(parts, spec.top, limits_.exactDistinct, budget_), {}, 0});
   }
 }
 
@@ -100,11 +100,15 @@ void LogsSummarizer::Take(const CsvTable& block) {
     if (ipColumn_ && identifierColumn_ && !identifiersDiffer_) {
       identifiersDiffer_ = block.Field(r, *ipColumn_) != block.Field(r, *identifierColumn_);
     }
+    // The values of the row first, and their places asked for, so that the
+    // tables' look-ups wait for memory together.
     for (Counted& c : counted_) {
-      parts_.clear();
-      for (size_t col : c.columns) parts_.push_back(CutUtf8(block.Field(r, col), limits_.valueBytes));
-      c.tally.Add(parts_);
+      c.parts.clear();
+      for (size_t col : c.columns) c.parts.push_back(CutUtf8(block.Field(r, col), limits_.valueBytes));
+      c.key = Fingerprint(c.parts);
+      c.tally.Prefetch(c.key);
     }
+    for (Counted& c : counted_) c.tally.Add(c.key, c.parts);
   }
 }
 

@@ -87,6 +87,8 @@ class LogsSummarizer {
     std::vector<std::string> names;
     std::vector<size_t> columns;
     Tally tally;
+    std::vector<std::string_view> parts;  // of the row being taken
+    uint64_t key;
   };
   void Start(const CsvTable& block, size_t row);
   void TakeTime(std::string_view value);
@@ -106,7 +108,6 @@ class LogsSummarizer {
   std::optional<size_t> ipColumn_;
   std::optional<size_t> identifierColumn_;
   bool identifiersDiffer_ = false;
-  std::vector<std::string_view> parts_;
 };
 
 }  // namespace text

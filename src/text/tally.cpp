@@ -13,37 +13,49 @@ namespace text {
 namespace {
 
 constexpr size_t kFirstSlots = 64;
-constexpr size_t kSlotBytes = sizeof(uint64_t) + sizeof(uint32_t);
 // HyperLogLog with 2^12 registers: a standard error of about 1.6 %.
 constexpr int kSketchBits = 12;
 constexpr size_t kRegisters = size_t{1} << kSketchBits;
 
-// MurmurHash64A, seeded: fast on the short values of a logs table, and well
+// The 64x64-bit product folded to 64 bits: the mixing step of the hash.
+uint64_t Mix(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+uint64_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A seeded hash in the manner of wyhash: the values of a logs table are
+// short (addresses, paths, methods), and one is hashed per column of every
+// row, so a value of up to 16 bytes costs two loads and two products. Well
 // spread in every bit, as the sketch needs.
 uint64_t Hash(std::string_view s, uint64_t seed) {
-  constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
-  constexpr int r = 47;
-  uint64_t h = seed ^ (s.size() * m);
+  constexpr uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
   const char* p = s.data();
   size_t n = s.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t k = scan::Load(p);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h ^= k;
-    h *= m;
+  seed ^= Mix(seed ^ k0, k1);
+  uint64_t a = 0, b = 0;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = scan::Load(p);
+      b = scan::Load(p + n - 8);
+    } else if (n >= 4) {
+      a = Load32(p);
+      b = Load32(p + n - 4);
+    } else if (n > 0) {
+      const auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+      a = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+    }
+  } else {
+    for (; n > 16; p += 16, n -= 16) seed = Mix(scan::Load(p) ^ k1, scan::Load(p + 8) ^ seed);
+    a = scan::Load(p + n - 16);
+    b = scan::Load(p + n - 8);
   }
-  if (n > 0) {
-    uint64_t k = 0;
-    std::memcpy(&k, p, n);
-    h ^= k;
-    h *= m;
-  }
-  h ^= h >> r;
-  h *= m;
-  h ^= h >> r;
-  return h;
+  return Mix(k1 ^ s.size(), Mix(a ^ k1, b ^ seed) ^ k2);
 }
 
 // The slot where the search for key starts: its high bits scaled to the
@@ -71,72 +83,73 @@ Tally::Tally(size_t parts, size_t keep, size_t exactLimit, TallyBudget& budget)
   leaders_.reserve(keep_);
 }
 
-Tally::~Tally() { budget_.Give(keys_.size() * kSlotBytes); }
+Tally::~Tally() { budget_.Give(slots_.size() * sizeof(Slot)); }
 
 Tally::Tally(Tally&& other) noexcept
     : parts_(other.parts_),
       keep_(other.keep_),
       limit_(other.limit_),
       budget_(other.budget_),
-      keys_(std::move(other.keys_)),
-      counts_(std::move(other.counts_)),
+      slots_(std::move(other.slots_)),
       used_(other.used_),
       overflowed_(other.overflowed_),
       saturated_(other.saturated_),
       leaders_(std::move(other.leaders_)),
       leastLeader_(other.leastLeader_),
       registers_(std::move(other.registers_)) {
-  other.keys_.clear();
+  other.slots_.clear();
 }
 
 bool Tally::Grow() {
   // At most three quarters full, and never larger than the exact limit needs.
   const size_t most = limit_ + limit_ / 3 + 1;
-  const size_t slots = keys_.empty() ? std::min(kFirstSlots, most) : std::min(keys_.size() * 2, most);
-  if (slots <= keys_.size() || !budget_.Take(slots * kSlotBytes)) return false;
-  std::vector<uint64_t> keys(slots, 0);
-  std::vector<uint32_t> counts(slots, 0);
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == 0) continue;
-    size_t at = Home(keys_[i], slots);
-    while (keys[at] != 0) at = at + 1 == slots ? 0 : at + 1;
-    keys[at] = keys_[i];
-    counts[at] = counts_[i];
+  const size_t size = slots_.empty() ? std::min(kFirstSlots, most) : std::min(slots_.size() * 2, most);
+  if (size <= slots_.size() || !budget_.Take(size * sizeof(Slot))) return false;
+  std::vector<Slot> grown(size, Slot{0, 0});
+  for (const Slot& s : slots_) {
+    if (s.key == 0) continue;
+    size_t at = Home(s.key, size);
+    while (grown[at].key != 0) at = at + 1 == size ? 0 : at + 1;
+    grown[at] = s;
   }
-  budget_.Give(keys_.size() * kSlotBytes);
-  keys_.swap(keys);
-  counts_.swap(counts);
+  budget_.Give(slots_.size() * sizeof(Slot));
+  slots_.swap(grown);
   return true;
 }
 
-void Tally::Add(std::span<const std::string_view> parts) {
-  const uint64_t key = Fingerprint(parts);
-  if (!keys_.empty()) {
-    const size_t slots = keys_.size();
-    for (size_t at = Home(key, slots);; at = at + 1 == slots ? 0 : at + 1) {
-      if (keys_[at] == key) {
-        if (counts_[at] == std::numeric_limits<uint32_t>::max()) {
+void Tally::Prefetch(uint64_t key) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Home(key, slots_.size())]);
+}
+
+void Tally::Add(std::span<const std::string_view> parts) { Add(Fingerprint(parts), parts); }
+
+void Tally::Add(uint64_t key, std::span<const std::string_view> parts) {
+  const size_t size = slots_.size();
+  if (size > 0) {
+    for (size_t at = Home(key, size);; at = at + 1 == size ? 0 : at + 1) {
+      Slot& s = slots_[at];
+      if (s.key == key) {
+        if (s.count == std::numeric_limits<uint32_t>::max()) {
           saturated_ = true;
           return;
         }
-        const uint64_t count = ++counts_[at];
+        const uint64_t count = ++s.count;
         if (leaders_.size() < keep_ || count > leastLeader_) Lead(key, count, parts);
         return;
       }
-      if (keys_[at] == 0) break;
+      if (s.key == 0) break;
     }
   }
   // A value not met before.
   Sketch(key);
   if (overflowed_) return;
-  if (used_ >= limit_ || ((used_ + 1) * 4 > keys_.size() * 3 && !Grow())) {
+  if (used_ >= limit_ || ((used_ + 1) * 4 > slots_.size() * 3 && !Grow())) {
     overflowed_ = true;
     return;
   }
-  size_t at = Home(key, keys_.size());
-  while (keys_[at] != 0) at = at + 1 == keys_.size() ? 0 : at + 1;
-  keys_[at] = key;
-  counts_[at] = 1;
+  size_t at = Home(key, slots_.size());
+  while (slots_[at].key != 0) at = at + 1 == slots_.size() ? 0 : at + 1;
+  slots_[at] = Slot{key, 1};
   ++used_;
   if (leaders_.size() < keep_ || 1 > leastLeader_) Lead(key, 1, parts);
 }

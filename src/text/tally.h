@@ -40,6 +40,11 @@ class Tally {
 
   // One occurrence of a value; parts.size() is the tally's parts.
   void Add(std::span<const std::string_view> parts);
+  // The same for a value whose fingerprint is known already.
+  void Add(uint64_t key, std::span<const std::string_view> parts);
+  // Asks for the memory where key is looked for, so that the look-ups of
+  // several tallies of one row wait for memory together rather than in turn.
+  void Prefetch(uint64_t key) const;
 
   struct Entry {
     std::vector<std::string> values;  // one per part
@@ -69,10 +74,15 @@ class Tally {
   size_t keep_;
   size_t limit_;
   TallyBudget& budget_;
-  // Open addressing: keys_ holds the fingerprints (0 for a free slot),
-  // counts_ their counts.
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> counts_;
+  // Open addressing over fingerprints (0 for a free slot), each beside its
+  // count, so that a look-up touches one place; twelve bytes a slot.
+#pragma pack(push, 4)
+  struct Slot {
+    uint64_t key;
+    uint32_t count;
+  };
+#pragma pack(pop)
+  std::vector<Slot> slots_;
   size_t used_ = 0;
   bool overflowed_ = false;  // a value could not be taken into the table
   bool saturated_ = false;   // a count reached the most the table holds
