@@ -28,14 +28,17 @@ std::string Piece(fuzz::Bytes& in) {
 }
 
 // Whether text holds a byte a terminal acts on: a C0 control other than the
-// line end (under keepLineEnds), DEL, or a C1 control in UTF-8.
+// line end (under keepLineEnds), DEL, a C1 control in UTF-8, or a
+// bidirectional control (U+202A..U+202E, U+2066..U+2069).
 bool HasControl(std::string_view text, bool keepLineEnds) {
+  const auto at = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
+    const auto b = at(i);
     if (b == '\n' && keepLineEnds) continue;
     if (b < 0x20 || b == 0x7F) return true;
-    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+    if (b == 0xC2 && at(i + 1) <= 0x9F && at(i + 1) >= 0x80) return true;
+    if (b == 0xE2 && ((at(i + 1) == 0x80 && at(i + 2) >= 0xAA && at(i + 2) <= 0xAE) ||
+                      (at(i + 1) == 0x81 && at(i + 2) >= 0xA6 && at(i + 2) <= 0xA9))) {
       return true;
     }
   }

@@ -19,10 +19,16 @@ comp_options=$(sorted <<<"${_tarn_gate_tuning_tool_options[*]}")
 comp_commands=$(sorted <<<"${!_tarn_gate_tuning_tool_commands[*]}")
 comp_command_options=$(sorted <<<"${_tarn_gate_tuning_tool_commands[*]}")
 
-# The manual page's words: the first word after each .TP of a section.
+# The manual page's words: the first word after each .TP of a section, and
+# a second name written after it as in ".BR \-o ", " \-output".
 man_words() { # SECTION
   sed -n "/^\\.SH $1\$/,/^\\.SH /p" "$man" | grep -A1 '^\.TP' | grep '^\.B' |
-    awk '{print $2}' | sed 's/\\-/-/g; s/"//g' | sorted
+    awk '{print $2; if ($3 == "\",") print $5}' | sed 's/\\-/-/g; s/"//g' | sorted
+}
+# The option names of a help text's option lines, a second name included
+# ("  -o, -output {text|json}").
+help_options() {
+  grep -oE '^  -[a-z-]+(, -[a-z-]+)*' | tr -d ',' | sorted
 }
 man_options=$(man_words OPTIONS)
 man_command_section=$(man_words "COMMAND MODE")
@@ -44,8 +50,8 @@ if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
     (cd "$tmp" && unshare -m sh -c 'mount --bind "$1" /var/log && PATH=$2 && shift 2 && exec "$@"' sh \
       "$tmp/log" "$tmp/nobin" "$tool" "$@" </dev/null 2>/dev/null) || true
   }
-  help_options=$(ask -help | grep -o '^  -[a-z-]*' | sorted)
-  same "options of -help and the completion" "$help_options" "$comp_options"
+  global_options=$(ask -help | help_options)
+  same "options of -help and the completion" "$global_options" "$comp_options"
 
   # The command mode's own help: its words, and each command's options.
   overview=$(ask help)
@@ -54,7 +60,7 @@ if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
     same "command words of the tool's help and the completion" "$tool_commands" "$comp_commands"
     for word in ${!_tarn_gate_tuning_tool_commands[*]}; do
       [[ $word == help ]] && continue
-      tool_options=$(ask help "$word" | sed -n '/^Options:/,/^$/p' | grep -o '^  -[a-z-]*' | sorted)
+      tool_options=$(ask help "$word" | sed -n '/^Options:/,/^$/p' | help_options)
       same "options of the tool's help $word and the completion" "$tool_options" \
         "$(sorted <<<"${_tarn_gate_tuning_tool_commands[$word]}")"
     done
@@ -81,11 +87,15 @@ tarn-gate-tuning-tool -env = e|embedded
 tarn-gate-tuning-tool -namespace waf -p|-port
 tarn-gate-tuning-tool -env k8s |decide events help logs stats summary
 tarn-gate-tuning-tool -port 9999 st|stats
-tarn-gate-tuning-tool events -|-asset -decided -help -o
+tarn-gate-tuning-tool events -|-asset -decided -decision -help -o -output -q -severity
 tarn-gate-tuning-tool stats -o |json text
+tarn-gate-tuning-tool stats --output=j|--output=json
 tarn-gate-tuning-tool logs 5a9b -o |csv json text
+tarn-gate-tuning-tool events -severity |critical high low medium
+tarn-gate-tuning-tool events -decision m|malicious
+tarn-gate-tuning-tool decide -d|-dry-run
 tarn-gate-tuning-tool help |decide events help logs stats summary
-tarn-gate-tuning-tool summary f3a1 -|-asset -help -o
+tarn-gate-tuning-tool summary f3a1 -|-asset -help -o -output
 tarn-gate-tuning-tool summary f3a1 -o |json text
 tarn-gate-tuning-tool unknown -|
 tarn-gate-tuning-tool -tuning-host |

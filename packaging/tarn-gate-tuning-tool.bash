@@ -6,14 +6,14 @@
 
 # Options before a command word, and those of them that take a value.
 _tarn_gate_tuning_tool_options=(-env -tuning-host -namespace -agent -port -help -version)
-_tarn_gate_tuning_tool_valued=(env tuning-host namespace agent port asset o out f)
+_tarn_gate_tuning_tool_valued=(env tuning-host namespace agent port asset o output out f q severity decision)
 # Command words, each with the options it takes.
 declare -gA _tarn_gate_tuning_tool_commands=(
-  [stats]="-asset -o -help"
-  [events]="-asset -decided -o -help"
-  [logs]="-asset -out -o -help"
-  [summary]="-asset -o -help"
-  [decide]="-f -o -help"
+  [stats]="-asset -o -output -help"
+  [events]="-asset -decided -q -severity -decision -o -output -help"
+  [logs]="-asset -out -o -output -help"
+  [summary]="-asset -o -output -help"
+  [decide]="-f -dry-run -o -output -help"
   [help]=""
 )
 
@@ -60,11 +60,13 @@ _tarn_gate_tuning_tool() {
   if [[ -n $prev && " ${_tarn_gate_tuning_tool_valued[*]} " == *" $name "* ]]; then
     case $name in
       env) mapfile -t COMPREPLY < <(compgen -W "k8s docker embedded" -- "$cur") ;;
-      o)
+      o | output)
         word="text json"
         [[ $command == logs ]] && word+=" csv"
         mapfile -t COMPREPLY < <(compgen -W "$word" -- "$cur")
         ;;
+      severity) mapfile -t COMPREPLY < <(compgen -W "critical high medium low" -- "$cur") ;;
+      decision) mapfile -t COMPREPLY < <(compgen -W "benign malicious dismiss" -- "$cur") ;;
       out | f)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -5,10 +5,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git ca-certificates
+  build-essential clang-19 cmake ninja-build ccache pkg-config git ca-certificates
   libfmt-dev nlohmann-json3-dev libyaml-cpp-dev libcurl4-openssl-dev libcpp-httplib-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  sudo lsof util-linux procps time
+  util-linux procps time
   dpkg-dev file
 )
 

@@ -23,7 +23,8 @@ if [[ -f build/build.ninja ]] && grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' build
   build=(ninja -C build -j "$(nproc)" "${targets[@]}")
   what="run: bringing the tool and the simulated environment in build/ up to date"
 else
-  build=(env TG_TARGETS="${targets[*]}" scripts/build.sh build)
+  # Someone trying the tool gets it built even where a newer compiler warns.
+  build=(env TG_TARGETS="${targets[*]}" scripts/build.sh build -DTG_WERROR=OFF)
   what="run: building the tool and the simulated environment in build/ (about a minute on 2 idle cores)"
 fi
 show_progress() {

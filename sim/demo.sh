@@ -50,10 +50,17 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 131' QUIT
+trap 'exit 129' HUP
+trap 'exit 143' TERM
 
 cp -r "$root/sim/demo" "$work/data"
-"$build/sim/tarn-gate-sim-service" --data "$work/data" --port 0 --port-file "$work/port" \
+# The service runs in a session of its own, so the keys typed at the terminal
+# (Ctrl-C in the pager, Ctrl-\) reach the tool and never the service; the
+# traps above and cleanup stop it. setsid does not fork here (a background
+# job of a script leads no process group), so $! is the service itself.
+setsid "$build/sim/tarn-gate-sim-service" --data "$work/data" --port 0 --port-file "$work/port" \
   --record "$work/requests.jsonl" >"$work/service.log" 2>&1 </dev/null &
 service_pid=$!
 for _ in $(seq 100); do
@@ -80,5 +87,10 @@ case $env_kind in
   *) echo "demo: unknown environment: $env_kind (docker, k8s or embedded)" >&2; exit 2 ;;
 esac
 
+# While the tool runs, the interrupt and quit keys are the tool's to answer
+# (it ignores them while its pager runs): this script only waits, and then
+# stops the service with the tool's own status. A trap that runs a command
+# (unlike an ignored signal) is not handed down to the tool.
+trap : INT QUIT
 PATH="$build/sim/bin:$PATH" TG_SIM_PROGRAMS="$work/programs.json" TG_SIM_CALLS="$work/calls.jsonl" \
   TG_SIM_PIDS="$work/pids" "$tool" "${args[@]}" "${extra[@]}"

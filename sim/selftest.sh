@@ -2,7 +2,7 @@
 # Smoke test of the simulated environment: the stand-in service answers its
 # endpoints with the framing the tool relies on, the failure switches bite,
 # the stand-in programs answer from a scenario, and the stand-in kubectl
-# really forwards a local port and shows up in lsof as kubectl.
+# really forwards a local port, and fails at once on a port that is taken.
 #
 #   sim/selftest.sh BUILD_DIR
 set -uo pipefail
@@ -163,20 +163,33 @@ check "cat passes other files through" "$("$bin/cat" "$work/port")" "$port"
 
 # --- the port forwarding ---------------------------------------------------
 TG_SIM_PROGRAMS=$work/k8s.json
+# Starts a forwarding of the tuning pod on PORT with its output in FILE; true
+# once it listens, false once it has ended without listening. Sets FORWARDER.
+forward() { # PORT FILE
+  "$bin/kubectl" port-forward "$tuning_pod" -n tarn "$1:80" >"$2" 2>&1 </dev/null &
+  FORWARDER=$!
+  for _ in $(seq 100); do
+    grep -qF "Forwarding from 127.0.0.1:$1 -> 80" "$2" && return 0
+    kill -0 "$FORWARDER" 2>/dev/null || { wait "$FORWARDER"; return 1; }
+    sleep 0.1
+  done
+  pids+=("$FORWARDER")
+  return 1
+}
 local_port=""
 for p in $(seq 19999 -1 19980); do
-  if [[ $(sudo -n lsof -i:"$p" -V 2>/dev/null) == *"Internet address not located"* ]]; then local_port=$p; break; fi
+  if forward "$p" "$work/forward.out"; then local_port=$p; pids+=("$FORWARDER"); break; fi
 done
-[[ -n $local_port ]] || { fail "no free local port"; exit 1; }
-"$bin/kubectl" port-forward "$tuning_pod" -n tarn "$local_port:80" >"$work/forward.out" 2>&1 </dev/null &
-pids+=($!)
-wait_for "$work/forward.out" "Forwarding from 127.0.0.1:$local_port -> 80" || fail "forwarding did not start: $(cat "$work/forward.out")"
+[[ -n $local_port ]] || { fail "no free local port: $(cat "$work/forward.out")"; exit 1; }
 http GET "$local_port" "/api/v2/assets/admin%2Fportal/statistics"
 check "statistics through the forwarding" "$STATUS ${BODY:0:14}" '200 {"statistics":'
-lsof_out=$(sudo -n lsof -i:"$local_port" -V 2>&1)
-contains "lsof names kubectl" "$lsof_out" "kubectl"
-contains "lsof shows localhost" "$lsof_out" "localhost:$local_port"
 grep -qxF "${pids[-1]}" "$work/pids" || fail "forwarding pid not recorded"
+if forward "$local_port" "$work/taken.out"; then
+  pids+=("$FORWARDER")
+  fail "a second forwarding listens on a taken port"
+else
+  contains "forwarding on a taken port fails" "$(cat "$work/taken.out")" "unable to listen on any of the requested ports"
+fi
 
 err=$(timeout 5 "$bin/kubectl" port-forward no-such-pod -n tarn "$local_port:80" 2>&1); rc=$?
 check "forwarding a missing pod fails at once" "$rc" 1

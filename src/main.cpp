@@ -23,9 +23,12 @@ int main(int argc, char** argv) {
   // A standard stream that was closed (as by "<&-" or ">&-") would hand its
   // number to the next file opened, and the log file would then take the
   // place of standard output; the null device stands in for it instead.
+  // Standard output gets it for reading only, so that writing to it still
+  // fails as on the closed stream and the run ends as it does for any output
+  // that cannot be written.
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int null = ::open("/dev/null", O_RDWR);
+      const int null = ::open("/dev/null", fd == 1 ? O_RDONLY : O_RDWR);
       if (null >= 0 && null != fd) ::close(null);  // only a lower free number could be taken
     }
   }
@@ -40,8 +43,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto app = tool::NewApp();
   if (auto status = app->RunCommand(args)) return *status;
-  if (auto err = app->RunCLI(args)) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
-  app->Out().Flush(ports::Stream::Out);
-  // A failed run is reported, not signalled: the status stays 0.
-  return 0;
+  auto err = app->RunCLI(args);
+  if (err) app->Out().Print("Failed to run CLI:\n  {}\n", err->Plain());
+  // A script must be able to tell a start that failed from a run that ended
+  // when the operator quit; output that could not be written fails the run too.
+  const int written = app->EndOutput();
+  return err ? 1 : written;
 }

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fmt/core.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "common/files.h"
+#include "common/relay.h"
 
 namespace sim {
 namespace {
@@ -49,17 +49,6 @@ std::expected<Endpoint, std::string> Target(const Rule& rule) {
   return Endpoint{"127.0.0.1", *port};
 }
 
-bool SendAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int Connect(const Endpoint& to) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -73,52 +62,6 @@ int Connect(const Endpoint& to) {
     return -1;
   }
   return fd;
-}
-
-// Copies bytes both ways; an end of data on one side is passed on as a
-// half-close, so request/response exchanges that close early still finish.
-void Pump(int client, Rule rule, int remote_port) {
-  auto target = Target(rule);
-  int upstream = target ? Connect(*target) : -1;
-  if (upstream < 0) {
-    fmt::print(stderr, "error forwarding port {} to pod: {}\n", remote_port,
-               target ? std::strerror(errno) : target.error());
-    close(client);
-    return;
-  }
-  int fds[2] = {client, upstream};
-  bool reading[2] = {true, true};
-  char buf[64 * 1024];
-  bool failed = false;
-  while (!failed && (reading[0] || reading[1])) {
-    pollfd p[2];
-    nfds_t n = 0;
-    int which[2];
-    for (int i = 0; i < 2; ++i) {
-      if (!reading[i]) continue;
-      p[n] = pollfd{fds[i], POLLIN, 0};
-      which[n++] = i;
-    }
-    if (poll(p, n, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (nfds_t k = 0; k < n && !failed; ++k) {
-      if (p[k].revents == 0) continue;
-      int i = which[k];
-      ssize_t got = recv(fds[i], buf, sizeof buf, 0);
-      if (got > 0) {
-        failed = !SendAll(fds[1 - i], buf, static_cast<size_t>(got));
-      } else if (got == 0) {
-        reading[i] = false;
-        shutdown(fds[1 - i], SHUT_WR);
-      } else if (errno != EINTR && errno != EAGAIN) {
-        failed = true;
-      }
-    }
-  }
-  close(client);
-  close(upstream);
 }
 
 }  // namespace
@@ -177,15 +120,18 @@ int RunForwarder(const Rule& rule, const std::vector<std::string>& args) {
     }).detach();
   }
 
-  while (true) {
-    int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      fmt::print(stderr, "error: accept: {}\n", std::strerror(errno));
-      return 1;
-    }
-    std::thread(Pump, client, rule, remote).detach();
-  }
+  return Relay(
+      fd,
+      [&rule, remote] {
+        auto target = Target(rule);
+        int upstream = target ? Connect(*target) : -1;
+        if (upstream < 0) {
+          fmt::print(stderr, "error forwarding port {} to pod: {}\n", remote,
+                     target ? std::strerror(errno) : target.error());
+        }
+        return upstream;
+      },
+      std::chrono::microseconds(0));
 }
 
 }  // namespace sim

@@ -1,7 +1,7 @@
-// The stand-in of a port forwarding: listens on 127.0.0.1:LOCAL and copies
-// every TCP connection both ways to the target, until the process is killed.
-// Run under the name kubectl, the listening socket shows up in lsof as
-// "kubectl ... TCP localhost:LOCAL (LISTEN)", as the real one does.
+// The stand-in of a port forwarding: listens on 127.0.0.1:LOCAL, says so on
+// standard output in kubectl's words, and copies every TCP connection both
+// ways to the target, until the process is killed. A taken port ends it at
+// once, as it does the real one.
 #pragma once
 
 #include <string>

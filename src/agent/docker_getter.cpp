@@ -4,6 +4,7 @@
 
 #include "text/ascii.h"
 #include "text/shell_quote.h"
+#include "text/visible.h"
 
 namespace agent {
 namespace {
@@ -22,7 +23,8 @@ errors::Result<std::vector<std::string>> DockerAdapter::GetAssetIDs(model::State
   ports::ShellResult res = io_.ShellCmd(
       fmt::format("docker exec {} cat {}", text::ShellWord(config.docker.AgentContainer), kRulesPolicyPath));
   if (res.err) {
-    return errors::Fail(errors::Wrapf(res.err, "failed to get agent rules policy from agent. stderr: {}", res.errOut));
+    return errors::Fail(errors::Wrapf(res.err, "failed to get agent rules policy from agent. stderr: {}",
+                                      text::VisibleOutput(res.errOut)));
   }
   return parseRules(res.out);
 }
@@ -31,7 +33,8 @@ errors::Result<std::vector<std::string>> DockerAdapter::GetAssetIDs(model::State
 // when none runs.
 errors::Result<std::string> DockerAdapter::getAgentContainer() {
   ports::ShellResult res = io_.ShellCmd(kFindAgentContainer);
-  if (res.err) return errors::Fail(errors::Wrapf(res.err, "failed to detect agent container. stderr: {}", res.errOut));
+  if (res.err) return errors::Fail(errors::Wrapf(res.err, "failed to detect agent container. stderr: {}",
+                                                     text::VisibleOutput(res.errOut)));
   return std::string(text::TrimSpace(res.out));
 }
 

@@ -5,6 +5,7 @@
 #include "agent/rules_report.h"
 #include "model/state.h"
 #include "text/shell_quote.h"
+#include "text/visible.h"
 
 namespace agent {
 namespace {
@@ -42,7 +43,8 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
     ports::ShellResult res = io_.ShellCmd(kFindAgentPod);
     if (res.err) {
       return errors::Fail(
-          errors::Wrapf(res.err, "agent pod not found. err: {}, stderr: {}", res.err->Plain(), res.errOut));
+          errors::Wrapf(res.err, "agent pod not found. err: {}, stderr: {}", res.err->Plain(),
+                        text::VisibleOutput(res.errOut)));
     }
     conf_->AgentPodName = res.out;
   }
@@ -52,7 +54,8 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
                                           " | awk '{printf \"%s\", $1}'");
     if (res.err) {
       return errors::Fail(errors::Wrapf(res.err, "namespace for pod: {} not found. err: {}, stderr: {}",
-                                        conf_->AgentPodName, res.err->Plain(), res.errOut));
+                                        text::VisibleOutput(conf_->AgentPodName), res.err->Plain(),
+                                        text::VisibleOutput(res.errOut)));
     }
     conf_->Namespace = res.out;
   }

@@ -11,18 +11,22 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/event_filter.h"
+
 namespace commands {
 
 enum class Format { text, json, csv };
 
 struct CommandLine {
-  std::string command;             // stats, events, logs, summary, decide or help
+  std::string command;             // a command word (see IsCommandWord)
   std::vector<std::string> words;  // the arguments that are no options, in order
   Format format = Format::text;    // -o
   std::string asset;               // -asset
   bool decided = false;            // -decided
   std::string out;                 // -out
   std::string file;                // -f; "-" is standard input
+  bool dryRun = false;             // -dry-run
+  EventFilter filter;              // -q, -severity, -decision (-decision implies -decided)
 };
 
 struct ParsedCommand {
@@ -34,7 +38,8 @@ struct ParsedCommand {
 
 bool IsCommandWord(std::string_view word);
 
-// Reads args, whose first element is a command word.
+// Reads args, whose first element should be a command word; any other word
+// is a usage error that names the command words.
 ParsedCommand ParseCommandLine(std::span<const std::string> args);
 
 // "help" and "help COMMAND": the text for standard output.

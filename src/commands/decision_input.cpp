@@ -27,21 +27,22 @@ std::string Lower(std::string_view s) {
 }
 
 void Take(std::string where, std::string_view text, char separator, DecisionInput& input) {
-  const std::string shown = Shown(text);
   const size_t cut = text.rfind(separator);
   if (cut == std::string_view::npos) {
-    input.bad.push_back(fmt::format("{}: expected EVENT_ID{}DECISION: {}", where, separator, shown));
+    input.bad.Add([&] { return fmt::format("{}: expected EVENT_ID{}DECISION: {}", where, separator, Shown(text)); });
     return;
   }
   const std::string_view id = Trim(text.substr(0, cut));
   const std::string decision = Lower(Trim(text.substr(cut + 1)));
   if (id.empty()) {
-    input.bad.push_back(fmt::format("{}: the EVENT_ID is empty: {}", where, shown));
+    input.bad.Add([&] { return fmt::format("{}: the EVENT_ID is empty: {}", where, Shown(text)); });
     return;
   }
   if (std::ranges::find(model::tuningDecisions, decision) == model::tuningDecisions.end()) {
-    input.bad.push_back(fmt::format("{}: unknown decision \"{}\" (undecided, benign, malicious or dismiss): {}", where,
-                                    Shown(decision), shown));
+    input.bad.Add([&] {
+      return fmt::format("{}: unknown decision \"{}\" (undecided, benign, malicious or dismiss): {}", where,
+                         Shown(decision), Shown(text));
+    });
     return;
   }
   input.lines.push_back({std::move(where), std::string(text), std::string(id), decision});
@@ -66,23 +67,20 @@ void ParseDecisionArgs(std::span<const std::string> args, DecisionInput& input) 
 }
 
 void RejectConflicts(DecisionInput& input) {
-  std::map<std::string, const DecisionLine*> first;
+  std::map<std::string_view, const DecisionLine*> first;
   std::vector<DecisionLine> kept;
-  std::vector<std::string> conflicts;
   for (const DecisionLine& line : input.lines) {
     auto [at, added] = first.emplace(line.id, &line);
-    if (added) continue;
-    if (at->second->decision != line.decision) {
-      conflicts.push_back(fmt::format("{}: \"{}\" was given \"{}\" at {} already: {}", line.where, Shown(line.id),
-                                      at->second->decision, at->second->where, Shown(line.text)));
+    if (added) {
+      kept.push_back(line);
+    } else if (at->second->decision != line.decision) {
+      input.bad.Add([&] {
+        return fmt::format("{}: \"{}\" was given \"{}\" at {} already: {}", line.where, Shown(line.id),
+                           at->second->decision, at->second->where, Shown(line.text));
+      });
     }
   }
-  std::map<std::string, bool> seen;
-  for (const DecisionLine& line : input.lines) {
-    if (seen.emplace(line.id, true).second) kept.push_back(line);
-  }
   input.lines = std::move(kept);
-  input.bad.insert(input.bad.end(), conflicts.begin(), conflicts.end());
 }
 
 }  // namespace commands

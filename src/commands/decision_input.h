@@ -17,9 +17,33 @@ struct DecisionLine {
   std::string decision;
 };
 
+// Lines to be told about, such as the wrong lines of the decisions: every one
+// counted, the first kShown kept with a message that names it. A file of
+// millions of wrong lines (a log given by mistake) is told in a few lines,
+// not in millions.
+class Tally {
+ public:
+  static constexpr size_t kShown = 20;
+
+  // Counts one more; message makes its text, and is called only while
+  // fewer than kShown are kept.
+  template <typename Make>
+  void Add(Make&& message) {
+    if (shown_.size() < kShown) shown_.push_back(message());
+    ++count_;
+  }
+  const std::vector<std::string>& Shown() const { return shown_; }
+  size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+
+ private:
+  std::vector<std::string> shown_;
+  size_t count_ = 0;
+};
+
 struct DecisionInput {
   std::vector<DecisionLine> lines;  // the well-formed ones, in order
-  std::vector<std::string> bad;     // one message per bad line, naming it
+  Tally bad;                        // the wrong ones
 };
 
 // Lines are trimmed of blanks, tabs and carriage returns; empty lines and

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/fetch_notes.h"
 #include "commands/json_array.h"
 #include "commands/reports.h"
 #include "operations/connect.h"
@@ -35,9 +36,7 @@ std::optional<model::TuneEvent> FindEvent(model::State& state, const std::string
       outcome.Fail("cannot get tuning events: " + fetched.error().Plain());
       return std::nullopt;
     }
-    for (const auto& f : fetched->failures) {
-      outcome.Fail(fmt::format("cannot get tuning events for asset: {}: {}", Shown(f.assetId), f.error.Plain()));
-    }
+    NameFetchProblems(*fetched, outcome);
     for (model::TuneEvent& e : fetched->records) {
       if (e.ID == id) return std::move(e);
     }

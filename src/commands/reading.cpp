@@ -1,21 +1,15 @@
 // stats and events: reports of the assets asked for.
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "commands/fetch_notes.h"
 #include "commands/outcome.h"
 #include "commands/reports.h"
 #include "commands/run.h"
 #include "operations/operations.h"
 
 namespace commands {
-namespace {
-
-void NameFailures(const std::vector<operations::AssetFailure>& failures, std::string_view what, Outcome& outcome) {
-  for (const auto& f : failures) {
-    outcome.Fail(fmt::format("cannot get {} for asset: {}: {}", what, Shown(f.assetId), f.error.Plain()));
-  }
-}
-
-}  // namespace
 
 int RunStats(const CommandLine& line, model::State& state, Streams& streams) {
   Outcome outcome(streams);
@@ -44,11 +38,18 @@ int RunEvents(const CommandLine& line, model::State& state, Streams& streams) {
       outcome.Fail("cannot get tuning events: " + fetched.error().Plain());
       return outcome.Status();
     }
-    NameFailures(fetched->failures, "tuning events", outcome);
+    NameFetchProblems(*fetched, outcome);
     events = std::move(fetched->records);
   }
+  const bool fetchedSome = !events.empty();
+  if (!line.filter.Empty()) std::erase_if(events, [&](const model::TuneEvent& e) { return !line.filter.Matches(e); });
   if (events.empty() && outcome.Status() == kSucceeded) {
-    outcome.Note(line.decided ? "there are no tuning events decided" : "there are no tuning events");
+    if (fetchedSome) {
+      outcome.Note(line.decided ? "no decided tuning event matches the filters"
+                                : "no tuning event matches the filters");
+    } else {
+      outcome.Note(line.decided ? "there are no tuning events decided" : "there are no tuning events");
+    }
   }
   outcome.Write(line.format == Format::json ? EventsJson(events) : EventsText(events));
   return outcome.Status();

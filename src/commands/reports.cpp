@@ -7,6 +7,7 @@
 #include "commands/json_report.h"
 #include "model/reports.h"
 #include "text/json.h"
+#include "text/visible.h"
 
 namespace commands {
 namespace {
@@ -15,8 +16,9 @@ using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json& doc) {
   // Bytes that are not UTF-8 (from the service) are replaced, never a
-  // reason to fail.
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // reason to fail. A value's characters that would steer a terminal are
+  // written as escapes, as in every other form of the reports.
+  return text::TerminalSafeJson(doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace
@@ -93,11 +95,11 @@ std::string EventsText(const std::vector<model::TuneEvent>& events) {
   return out;
 }
 
-std::string SentText(const std::vector<SentDecisions>& sent) {
+std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb) {
   std::string out;
   for (const SentDecisions& s : sent) {
-    out += fmt::format("{}: {} {} sent\n", Shown(s.assetId), s.decisions.size(),
-                       s.decisions.size() == 1 ? "decision" : "decisions");
+    out += fmt::format("{}: {} {} {}\n", Shown(s.assetId), s.decisions.size(),
+                       s.decisions.size() == 1 ? "decision" : "decisions", verb);
     for (const model::TuningDecision& d : s.decisions) out += fmt::format("  {} {}\n", Shown(d.ID), Shown(d.Decision));
   }
   return out;
@@ -108,17 +110,8 @@ std::string Shown(std::string_view value) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-std::string DiagnosticLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
-      out += fmt::format("\\x{:02x}", c);
-    } else {
-      out += ch;
-    }
-  }
+std::string DiagnosticLine(std::string_view line) {
+  std::string out = text::Visible(line, text::LineEnds::Keep);
   if (out.empty() || out.back() != '\n') out += '\n';
   return out;
 }

@@ -31,14 +31,16 @@ std::string StatisticsText(const std::vector<model::Statistics>& records);
 // The text form of the events, each with its ID (which the menus never show,
 // and which logs and decide take) on a line before the report.
 std::string EventsText(const std::vector<model::TuneEvent>& events);
-std::string SentText(const std::vector<SentDecisions>& sent);
+// "asset: 2 decisions sent" and a line per decision; verb "to send" for a
+// dry run.
+std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb = "sent");
 
 // A value from outside as the reports show it: escaped as inside a JSON
 // string, without the quotes.
 std::string Shown(std::string_view value);
 // A diagnostic line for standard error: control characters other than line
-// ends and tabs escaped, so that an answer from outside cannot steer the
-// terminal; a line end added when missing.
+// ends escaped as text::Visible writes them, so that an answer from outside
+// cannot steer the terminal; a line end added when missing.
 std::string DiagnosticLine(std::string_view text);
 
 }  // namespace commands

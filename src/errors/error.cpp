@@ -3,20 +3,24 @@
 #include <cctype>
 #include <cstring>
 
+#include "errors/place.h"
+
 namespace errors {
 
 struct Error::Node {
   std::string message;
   std::optional<Error> cause;
   bool ours = true;
-  std::string function;
-  std::string file;
+  // As the compiler wrote them (static texts); made readable only when the
+  // detailed form is asked for, since most errors are only ever shown plain.
+  const char* function = "";
+  const char* file = "";
   unsigned line = 0;
 };
 
 Error Error::Foreign(std::string text) {
   Error e;
-  e.node_ = std::make_shared<const Node>(Node{std::move(text), std::nullopt, false, {}, {}, 0});
+  e.node_ = std::make_shared<const Node>(Node{std::move(text), std::nullopt, false, "", "", 0});
   return e;
 }
 
@@ -50,8 +54,8 @@ std::string Error::Detailed() const {
       out += e->Message();
       break;
     }
-    out += fmt::format("{}:\n    {}\n        {}:{}", e->node_->message, e->node_->function, e->node_->file,
-                       e->node_->line);
+    out += fmt::format("{}:\n    {}\n        {}:{}", e->node_->message, FunctionName(e->node_->function),
+                       SourcePath(e->node_->file, SourceRoot()), e->node_->line);
   }
   return out;
 }

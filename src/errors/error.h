@@ -24,7 +24,8 @@ class Error {
   // The message, then ": " and the plain form of the cause, down the chain.
   std::string Plain() const;
   // Every error of the chain with the function, file and line where it was
-  // made; a foreign cause ends the chain with its text alone.
+  // made (the qualified name and the path in the source tree, see place.h);
+  // a foreign cause ends the chain with its text alone.
   std::string Detailed() const;
   // The wrapped cause, or nullptr.
   const Error* Cause() const;

@@ -23,8 +23,9 @@ namespace io {
 
 namespace {
 
-// Nobody reads a background command's output; keep only its beginning so a
-// chatty command (a forwarding logs every connection) cannot grow the tool.
+// Only the beginning of a background command's output is kept, so a chatty
+// command (a forwarding logs every connection) cannot grow the tool; what its
+// starter looks for (that it listens, why it ended at once) comes first.
 constexpr size_t kKeep = 64 * 1024;
 // A stray process that left the group keeps the pipes open; once the shell
 // has ended we stop waiting for their end after this long.
@@ -134,6 +135,26 @@ void BackgroundCommand::signalProcessGroup(bool killShell) {
   if (killShell) ::kill(pid_, SIGKILL);
 }
 
+bool BackgroundCommand::Ended() { return shellEnded(); }
+
+std::string BackgroundCommand::Out() {
+  std::lock_guard lock(outMu_);
+  return out_;
+}
+
+std::string BackgroundCommand::ErrOut() {
+  std::lock_guard lock(outMu_);
+  return errOut_;
+}
+
+// Takes what the pipe offers now; closes it at its end.
+void BackgroundCommand::readInto(int& fd, std::string& into) {
+  std::lock_guard lock(outMu_);
+  if (ReadSome(fd, into, kKeep)) return;
+  ::close(fd);
+  fd = -1;
+}
+
 bool BackgroundCommand::shellEnded() {
   std::lock_guard lock(mu_);
   if (reaped_) return true;
@@ -187,15 +208,9 @@ void BackgroundCommand::run(std::function<void()> done) {
         if (ending) holding = holdTerminalOutput();
         signalProcessGroup(cancelled_.load());
       } else if (fd == outFd_) {
-        if (!ReadSome(outFd_, out_, kKeep)) {
-          ::close(outFd_);
-          outFd_ = -1;
-        }
+        readInto(outFd_, out_);
       } else if (fd == errFd_) {
-        if (!ReadSome(errFd_, errOut_, kKeep)) {
-          ::close(errFd_);
-          errFd_ = -1;
-        }
+        readInto(errFd_, errOut_);
       }
     }
     if (!woken) continue;

@@ -3,7 +3,8 @@
 // command is cancelled or the tool gets a stop signal (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT), then stops the command's whole process group and
 // collects its end. A guard process stops the group should the tool end
-// without warning.
+// without warning. Meanwhile its starter may ask whether it still runs and
+// read the beginning of what it wrote.
 #pragma once
 
 #include <sys/types.h>
@@ -40,6 +41,13 @@ class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand>
   void Join();
 
   pid_t Pid() const { return pid_; }
+  // True once the shell has ended, whether collected yet or not. Safe from
+  // any thread; it leaves an ended shell for the watcher to collect.
+  bool Ended();
+  // The beginning of what the command wrote to each stream so far. Safe
+  // from any thread.
+  std::string Out();
+  std::string ErrOut();
 
  private:
   BackgroundCommand(pid_t pid, int outFd, int errFd, int wakeRead, int wakeWrite, Guard guard);
@@ -48,6 +56,7 @@ class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand>
   void signalProcessGroup(bool killShell);
   bool shellEnded();
   void reap();
+  void readInto(int& fd, std::string& into);
 
   const pid_t pid_;
   int outFd_;
@@ -60,6 +69,7 @@ class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand>
   std::mutex mu_;  // guards reaped_, guard_ and every signal sent to the process
   bool reaped_ = false;
   Guard guard_;
+  std::mutex outMu_;  // guards out_ and errOut_
   std::string out_;
   std::string errOut_;
   std::thread watcher_;

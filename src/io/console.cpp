@@ -27,15 +27,44 @@ namespace {
 // if that does not happen does the end of input stop the tool.
 constexpr auto kSignalledEndPatience = std::chrono::seconds(5);
 
+// The starter's view of one background command. It does not keep the
+// command alive: the adapter does, until it is destroyed.
+class Started final : public ports::BackgroundProcess {
+ public:
+  explicit Started(std::weak_ptr<BackgroundCommand> command) : command_(std::move(command)) {}
+  bool Running() override {
+    auto c = command_.lock();
+    return c && !c->Ended();
+  }
+  std::string Out() override {
+    auto c = command_.lock();
+    return c ? c->Out() : std::string();
+  }
+  std::string ErrOut() override {
+    auto c = command_.lock();
+    return c ? c->ErrOut() : std::string();
+  }
+  void Stop() override {
+    if (auto c = command_.lock()) {
+      c->Cancel();
+      c->Join();
+    }
+  }
+
+ private:
+  std::weak_ptr<BackgroundCommand> command_;
+};
+
 }  // namespace
 
 struct Console::Impl {
-  Impl(ports::Output& o, int inFd) : out(o), reader(inFd) {}
+  Impl(ports::Output& o, int inFd, std::chrono::milliseconds limit) : out(o), reader(inFd), commandLimit(limit) {}
   explicit Impl(int inFd) : ownTerminal(std::make_unique<Terminal>()), out(*ownTerminal), reader(inFd) {}
 
   std::unique_ptr<Terminal> ownTerminal;  // only when no port was handed in
   ports::Output& out;
   LineReader reader;
+  std::chrono::milliseconds commandLimit = kCommandTimeLimit;
   // One cancel action for each background command, in the order of starting.
   std::vector<std::function<void()>> runningProcCancellation;
   std::vector<std::shared_ptr<BackgroundCommand>> commands;
@@ -43,7 +72,10 @@ struct Console::Impl {
   WaitGroup wg;
 };
 
-Console::Console(ports::Output& out, int in_fd) : impl_(std::make_unique<Impl>(out, in_fd)) { InstallFatalHook(); }
+Console::Console(ports::Output& out, int in_fd, std::chrono::milliseconds commandLimit)
+    : impl_(std::make_unique<Impl>(out, in_fd, commandLimit)) {
+  InstallFatalHook();
+}
 
 Console::Console(int in_fd) : impl_(std::make_unique<Impl>(in_fd)) { InstallFatalHook(); }
 
@@ -65,11 +97,15 @@ std::string Console::GetUserInput(std::string_view prompt) {
   return std::string(text::TrimSpace(*line));
 }
 
-ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command); }
+ports::ShellResult Console::ShellCmd(std::string_view command) { return RunShell(command, impl_->commandLimit); }
 
-ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
+ports::BackgroundStart Console::ShellCmdBackground(std::string_view command) {
+  ports::BackgroundStart result;
   auto started = BackgroundCommand::Start(command);
-  if (!started) return ports::ShellResult{started.error(), {}, {}};
+  if (!started) {
+    result.err = started.error();
+    return result;
+  }
   std::shared_ptr<BackgroundCommand> cmd = *started;
   impl_->runningProcCancellation.emplace_back([weak = std::weak_ptr(cmd)] {
     if (auto c = weak.lock()) c->Cancel();
@@ -78,7 +114,8 @@ ports::ShellResult Console::ShellCmdBackground(std::string_view command) {
   RegisterBackgroundCommand(cmd);
   impl_->wg.Add();
   cmd->Watch([wg = &impl_->wg] { wg->Done(); });
-  return {};
+  result.process = std::make_shared<Started>(cmd);
+  return result;
 }
 
 void Console::TearDown() {

@@ -38,10 +38,19 @@ class IgnoredSignals {
   struct sigaction saved_[std::size(kHeldSignals)] {};
 };
 
+// Reads until every holder of the pipe's other end has closed it.
+void awaitEnd(int fd) {
+  char sink[64];
+  for (;;) {
+    const ssize_t n = ::read(fd, sink, sizeof sink);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
+}
+
 class ShellPagerInput final : public ports::PagerInput {
  public:
-  ShellPagerInput(std::unique_ptr<IgnoredSignals> ignored, pid_t pid, int fd)
-      : ignored_(std::move(ignored)), pid_(pid), fd_(fd) {}
+  ShellPagerInput(std::unique_ptr<IgnoredSignals> ignored, pid_t pid, int fd, int alive)
+      : ignored_(std::move(ignored)), pid_(pid), fd_(fd), alive_(alive) {}
   ~ShellPagerInput() override { Close(); }
 
   bool Write(std::string_view text) override {
@@ -72,6 +81,15 @@ class ShellPagerInput final : public ports::PagerInput {
       pid_ = -1;
       status_ = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The shell may end before the pager it started: a compound $PAGER keeps
+    // a shell between us and the pager, and the quit key ends that shell
+    // while the pager, which handles the key, goes on. The terminal is the
+    // pager's until the last process of it has gone.
+    if (alive_ >= 0) {
+      awaitEnd(alive_);
+      ::close(alive_);
+      alive_ = -1;
+    }
     ignored_.reset();
     return status_;
   }
@@ -80,6 +98,7 @@ class ShellPagerInput final : public ports::PagerInput {
   std::unique_ptr<IgnoredSignals> ignored_;
   pid_t pid_;
   int fd_;
+  int alive_;  // read end of a pipe whose write end only the pager's processes hold
   int status_ = -1;
 };
 
@@ -92,10 +111,22 @@ errors::Error failure(std::string_view op, int errnum) {
 errors::Result<std::unique_ptr<ports::PagerInput>> ShellPager::Start(std::string_view command) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errors::Fail(failure("pipe", errno));
+  // Every process of the pager inherits the write end of this pipe (as a
+  // descriptor past the standard three), so its read end ends only once all
+  // of them have.
+  int alive[2];
+  if (::pipe2(alive, O_CLOEXEC) != 0) {
+    const int err = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return errors::Fail(failure("pipe", err));
+  }
+  const int aliveInPager = alive[1] == 3 ? 4 : 3;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, alive[1], aliveInPager);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none;
@@ -119,11 +150,14 @@ errors::Result<std::unique_ptr<ports::PagerInput>> ShellPager::Start(std::string
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(fds[0]);
+  ::close(alive[1]);
   if (spawned != 0) {
     ::close(fds[1]);
+    ::close(alive[0]);
     return errors::Fail(failure("start the pager", spawned));
   }
-  return std::unique_ptr<ports::PagerInput>(std::make_unique<ShellPagerInput>(std::move(ignored), pid, fds[1]));
+  return std::unique_ptr<ports::PagerInput>(
+      std::make_unique<ShellPagerInput>(std::move(ignored), pid, fds[1], alive[0]));
 }
 
 }  // namespace io

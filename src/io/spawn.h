@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,14 @@ std::optional<errors::Error> ExitError(int waitStatus);
 // "killed", "terminated", ... for the usual signals, "signal N" for others.
 std::string SignalName(int sig);
 
-// Runs the command to its end and returns what it wrote to each stream.
-ports::ShellResult RunShell(std::string_view command);
+// How long a foreground command may run. The outside programs answer in a
+// second or two; one that hangs (a cluster that does not answer, a container
+// that never ends its output) must not hang the tool with it.
+inline constexpr std::chrono::milliseconds kCommandTimeLimit = std::chrono::seconds(30);
+
+// Runs the command to its end and returns what it wrote to each stream. A
+// command still running after limit has its whole process group ended
+// (SIGTERM, then SIGKILL), and the error names the command and the limit.
+ports::ShellResult RunShell(std::string_view command, std::chrono::milliseconds limit = kCommandTimeLimit);
 
 }  // namespace io

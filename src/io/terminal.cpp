@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace io {
@@ -14,10 +15,34 @@ std::FILE* fileOf(ports::Stream stream) { return stream == ports::Stream::Err ? 
 }  // namespace
 
 void Terminal::Write(ports::Stream stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), fileOf(stream));
+  if (stream == ports::Stream::Err) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return;
+  }
+  if (stop_.Requested()) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed(errno);
 }
 
-void Terminal::Flush(ports::Stream stream) { std::fflush(fileOf(stream)); }
+void Terminal::Flush(ports::Stream stream) {
+  if (stream == ports::Stream::Err) {
+    std::fflush(stderr);
+    return;
+  }
+  // Once stopped, what is still buffered is not tried again: it could not
+  // reach the reader either.
+  if (stop_.Requested()) return;
+  if (std::fflush(stdout) != 0) failed(errno);
+}
+
+void Terminal::failed(int err) {
+  // A stream set non-blocking by someone else may refuse for a moment; that
+  // is no reason to end the run.
+  if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
+    std::clearerr(stdout);
+    return;
+  }
+  stop_.Request(err);
+}
 
 bool Terminal::IsTerminal(ports::Stream stream) const { return ::isatty(::fileno(fileOf(stream))) == 1; }
 

@@ -1,6 +1,5 @@
 #include "logs/log.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "errors/error.h"
+#include "logs/log_file.h"
 #include "logs/write_all.h"
 
 namespace logs {
@@ -94,7 +94,15 @@ errors::Status validateDirectory(const std::string& path) {
   return {};
 }
 
-bool createDirectory(const std::string& path, bool fatalOnPermissions) {
+// One line on standard error when the log goes to the working directory for
+// a reason the operator would not expect (the plain lack of permission, as
+// for a user who is not root, goes without a word).
+void sayFallback(std::string_view place, std::string_view why, std::string_view fileName) {
+  standardLog(fmt::format("Cannot use {} for the log: {}; writing it to {} in the working directory", place, why,
+                          fileName));
+}
+
+bool createDirectory(const std::string& path, bool fatalOnPermissions, std::string_view fileName) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
     // Create every missing parent; the directory must be searchable, so 0755.
@@ -106,6 +114,12 @@ bool createDirectory(const std::string& path, bool fatalOnPermissions) {
       if (::mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
         int err = errno;
         if ((err == EACCES || err == EPERM) && !fatalOnPermissions) return false;
+        // A read-only /var/log is a host like any other: the working
+        // directory serves as it does without permission.
+        if (err == EROFS && !fatalOnPermissions) {
+          sayFallback(path, errors::OsError("mkdir", built.string(), err).Plain(), fileName);
+          return false;
+        }
         fatalBeforeLoggers(fmt::format("Failed to create the target directory {}, error: {}\n", path,
                                        errors::OsError("mkdir", built.string(), err).Plain()));
       }
@@ -191,22 +205,23 @@ int createTarget(bool append, const std::string& path, bool fatalOnPermissions) 
   if (lastElement(withoutExtension(path)) == ".") {
     fatalBeforeLoggers(fmt::format("The provided target {} is not a valid file path\n", path));
   }
-  std::string dir = p.parent_path().string();
-  bool usable = dir.empty() ? true : createDirectory(dir, fatalOnPermissions);
-  std::string fileName = p.filename().string();
-  std::string target = usable ? path : fileName;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0);
-  int fd = ::open(target.c_str(), flags, 0666);
-  if (fd >= 0) return fd;
-  int err = errno;
-  if ((err == EACCES || err == EPERM) && !fatalOnPermissions && usable) {
-    target = fileName;
-    fd = ::open(target.c_str(), flags, 0666);
-    if (fd >= 0) return fd;
-    err = errno;
+  const std::string dir = p.parent_path().string();
+  const std::string fileName = p.filename().string();
+  if (!dir.empty() && createDirectory(dir, fatalOnPermissions, fileName)) {
+    auto opened = OpenLogFile(dir, fileName, append);
+    if (opened) return *opened;
+    if (fatalOnPermissions) {
+      fatalBeforeLoggers(fmt::format("Failed to open file {}, err: open {}: {} - Exiting\n", path, path,
+                                     opened.error().why));
+    }
+    // Whatever the reason, the working directory is tried next; only when
+    // that fails too does the tool stop.
+    if (!opened.error().permission) sayFallback(path, opened.error().why, fileName);
   }
-  fatalBeforeLoggers(fmt::format("Failed to open file {}, err: {} - Exiting\n", target,
-                                 errors::OsError("open", target, err).Plain()));
+  auto opened = OpenLogFile("", fileName, append);
+  if (opened) return *opened;
+  fatalBeforeLoggers(fmt::format("Failed to open file {}, err: open {}: {} - Exiting\n", fileName, fileName,
+                                 opened.error().why));
 }
 
 }  // namespace detail

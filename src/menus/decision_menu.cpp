@@ -24,7 +24,7 @@ ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, const Tuning
   AddNumberedChoices(
       menu, screen.Ref(), names,
       [m = &menu](model::State& s, const std::string& key) { return m->setTuningDecision(s, key); },
-      "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", tuning.Home(), tuning.UnsavedCounter());
+      "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", tuning.Home(), tuning.PendingCounter());
   return menu;
 }
 
@@ -43,7 +43,7 @@ StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, const std::st
     std::string_view status = "not saved yet";
     if (now == operations::kUndecided) {
       status = "not sent on save";
-    } else if (now == tuning_.SavedDecision(chosenTuning.Index())) {
+    } else if (!tuning_.IsPending(chosenTuning.Index())) {
       status = "saved";
     }
     state.Out->Print("{}: {} ({})\n", text::Visible(chosenTuning->EventTitle),

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "menus/decision_menu.h"
-#include "operations/operations.h"
 #include "text/visible.h"
 
 namespace menus {
@@ -32,11 +31,10 @@ std::vector<std::pair<std::string, size_t>> byKind(const std::vector<model::Tuni
 
 }  // namespace
 
-std::string SendSummary(const ports::Aids& aids, const std::vector<model::TuneEvent>& events) {
-  const operations::DecisionsByAsset toSend = operations::GroupDecisions(events);
-  if (toSend.empty()) return "No decisions to send.\n";
+std::string SendSummary(const ports::Aids& aids, const operations::DecisionsByAsset& pending) {
+  if (pending.empty()) return "No decisions pending.\n";
   std::string out = "Decisions to send:\n";
-  for (const auto& [asset, decisions] : toSend) {
+  for (const auto& [asset, decisions] : pending) {
     out += "  ";
     out += text::Visible(asset);
     out += ':';
@@ -51,9 +49,7 @@ std::string SendSummary(const ports::Aids& aids, const std::vector<model::TuneEv
   return out;
 }
 
-std::string SentLine(const std::vector<model::TuneEvent>& events) {
-  const operations::DecisionsByAsset sent = operations::GroupDecisions(events);
-  if (sent.empty()) return "No decisions to send.\n";
+std::string SentLine(const operations::DecisionsByAsset& sent) {
   size_t decisions = 0;
   for (const auto& [asset, list] : sent) decisions += list.size();
   return fmt::format("{} sent to {}\n", counted(decisions, "decision"), counted(sent.size(), "asset"));

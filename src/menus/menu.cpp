@@ -64,6 +64,13 @@ Menu::Outcome Menu::HandleWithError(model::State& state, const std::string& answ
   for (const auto& entry : commands_) {
     if (answer == entry.invoke) return select(state, entry);
   }
+  if (lookup_) {
+    if (const std::optional<std::string> key = lookup_(answer)) {
+      for (const auto& entry : opts_) {
+        if (entry.invoke == *key) return select(state, entry);
+      }
+    }
+  }
   return {Plain(), errors::Errorf("invalid option: {}", answer), true};
 }
 

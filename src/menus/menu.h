@@ -68,6 +68,10 @@ using HandlerFunc = std::function<StagePtr(model::State&, const std::string&)>;
 // An operation run from a menu: prints its own report, returns an error or none.
 using OperationHandlerFunc = std::function<errors::Status(model::State&)>;
 
+// Another name for a displayed entry: gives the key of the entry that answer
+// names, or nothing.
+using EntryLookup = std::function<std::optional<std::string>(const std::string& answer)>;
+
 struct Option {
   std::string invoke;  // the key the operator types
   std::string name;    // the label shown after the key
@@ -100,8 +104,8 @@ class Menu : public model::MenuStage {
   };
   // Displayed entries first (key, lower-case key, label, lower-case label,
   // entry by entry; the first entry that matches wins), then hidden entries by
-  // exact key. No match: the error "invalid option: <answer>", invalidAnswer
-  // and Plain().
+  // exact key, then the lookup, when the screen has one. No match: the error
+  // "invalid option: <answer>", invalidAnswer and Plain().
   Outcome HandleWithError(model::State& state, const std::string& answer);
 
   // The screen's base Menu as a stage of its own: the plain Display (no header
@@ -129,6 +133,9 @@ class Menu : public model::MenuStage {
   void AddOption(std::string invoke, std::string name, HandlerFunc handle);
   void AddCommand(std::string invoke, std::string name, HandlerFunc handle);
   void SetInputMsg(std::string inputMsg) { inputMsg_ = std::move(inputMsg); }
+  // Lets an answer that matches no entry name a displayed one another way;
+  // the entry's handler then gets the entry's own key, as always.
+  void SetLookup(EntryLookup lookup) { lookup_ = std::move(lookup); }
 
   // "B" / "Back" and the hidden "../", both to back.
   void AddBack(StageRef back);
@@ -157,6 +164,7 @@ class Menu : public model::MenuStage {
   std::vector<Option> opts_;
   std::vector<Option> commands_;
   std::string inputMsg_;
+  EntryLookup lookup_;
   std::unique_ptr<model::MenuStage> plain_;
   std::weak_ptr<const void> owner_;  // what keeps this screen alive
   std::vector<std::unique_ptr<Menu>> owned_;

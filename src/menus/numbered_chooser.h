@@ -11,13 +11,6 @@
 
 namespace menus {
 
-// One entry of a selection screen: the number the operator types and the
-// text shown after it.
-struct NumberedText {
-  size_t number;
-  std::string text;
-};
-
 // Makes menu (already owned) a numbered selection screen. The prompt is
 // promptStart + "] Choose " + word + ":". Every numbered entry has the
 // handler choose, which receives the entry's number as its key. "/" confirms
@@ -27,16 +20,8 @@ struct NumberedText {
 void AddNumberedChoices(Menu& menu, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
                         std::string_view promptStart, std::string_view word, StageRef home,
                         UnsavedCount unsaved = {});
-// The same with numbers of the caller's choosing, in the order given: a
-// screen that offers part of a list keeps each entry's number in the list.
-void AddChoicesAt(Menu& menu, StageRef back, const std::vector<NumberedText>& choices, HandlerFunc choose,
-                  std::string_view promptStart, std::string_view word, StageRef home, UnsavedCount unsaved = {});
-
 // A new numbered selection screen owned by owner, the screen that leads to it.
 Menu& newSetObjMenu(Menu& owner, StageRef back, const std::vector<std::string>& texts, HandlerFunc choose,
                     std::string_view promptStart, std::string_view word, StageRef home, UnsavedCount unsaved = {});
-Menu& newSetObjMenuAt(Menu& owner, StageRef back, const std::vector<NumberedText>& choices, HandlerFunc choose,
-                      std::string_view promptStart, std::string_view word, StageRef home,
-                      UnsavedCount unsaved = {});
 
 }  // namespace menus

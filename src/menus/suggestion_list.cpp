@@ -24,34 +24,27 @@ class ApplyQuestion final : public YesOrNoMenu {
  public:
   explicit ApplyQuestion(TuningEvents& list) : YesOrNoMenu("Do you want to apply now? (y/n)"), list_(list) {}
   void Display(model::State& state) override {
-    if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuningEvents));
+    if (!state.Aids->Interactive()) return;
+    state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuning().PendingByAsset()));
   }
 
  private:
   TuningEvents& list_;  // kept alive by the question
 };
 
-// The record an entry of the selection stands for: its key is the record's
-// position in the whole list, counted from 1.
-const model::TuneEvent* entryRecord(const std::vector<model::TuneEvent>& events, const std::string& key) {
-  size_t number = 0;
-  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
-  if (ec != std::errc() || end != key.data() + key.size() || number < 1 || number > events.size()) return nullptr;
-  return &events[number - 1];
-}
-
-// The suggestion selection: the one-line form of each suggestion, numbered.
-// Where colour applies, the severity that ends each line is set off.
+// The suggestion selection: the one-line form of each suggestion the list
+// shows, numbered in the list. Where colour applies, the severity that ends
+// each line is set off.
 class SuggestionChooser final : public Menu {
  public:
-  explicit SuggestionChooser(const std::vector<model::TuneEvent>& events) : events_(events) {}
+  explicit SuggestionChooser(const TuningEvents& list) : list_(list) {}
 
   void Display(model::State& state) override {
     std::string lines;
     bool painted = false;
     for (const Option& entry : Opts()) {
       std::string label = entry.name;
-      const model::TuneEvent* event = entryRecord(events_, entry.invoke);
+      const model::TuneEvent* event = entryRecord(entry.invoke);
       if (event != nullptr && label == event->Represent()) {
         const std::string& severity = event->Severity;
         std::string shown = state.Aids->Paint(ports::Mark::Severity, severity);
@@ -67,30 +60,42 @@ class SuggestionChooser final : public Menu {
   }
 
  private:
-  const std::vector<model::TuneEvent>& events_;  // the tuning screen's records
+  // The record a numbered entry stands for; none for Back.
+  const model::TuneEvent* entryRecord(const std::string& key) const {
+    int64_t number = 0;
+    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
+    if (ec != std::errc() || end != key.data() + key.size()) return nullptr;
+    const std::optional<size_t> at = list_.RecordOf(number);
+    return at ? &list_.tuningEvents[*at] : nullptr;
+  }
+
+  const TuningEvents& list_;  // the list that owns this screen
 };
 
-// The suggestions the list shows, each numbered by its position in the
-// whole list: a number stays the same suggestion in every list of the
-// tuning screen, and a number of another asset is simply not offered.
-std::vector<NumberedText> shownChoices(const TuningEvents& list) {
-  const std::vector<std::string> texts = getTuningIDs(list.tuningEvents);
-  std::vector<NumberedText> choices;
-  for (size_t i = 0; i < list.tuningEvents.size(); ++i) {
-    if (list.Shows(list.tuningEvents[i])) choices.push_back({i + 1, texts[i]});
-  }
-  return choices;
+// The one-line forms of what the list shows, numbered from 1.
+std::vector<std::string> shownChoices(const TuningEvents& list) {
+  std::vector<std::string> texts;
+  texts.reserve(list.Shown().size());
+  for (const size_t at : list.Shown()) texts.push_back(list.tuningEvents[at].Represent());
+  return texts;
 }
 
 void addListEntries(TuningEvents& list) {
   Tuning& tuning = list.tuning();
-  // A key is always a position in the shared records; the selection's Back
-  // skips this list and returns where it would.
-  Menu& select = list.Own(std::make_unique<SuggestionChooser>(list.tuningEvents));
-  AddChoicesAt(
+  // A key is always a number of this list; the selection's Back skips this
+  // list and returns where it would.
+  Menu& select = list.Own(std::make_unique<SuggestionChooser>(list));
+  AddNumberedChoices(
       select, tuning.Ref(), shownChoices(list),
       [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
-      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.UnsavedCounter());
+      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.PendingCounter());
+  // In a long list the event ID (from the logs, an export file or the
+  // command mode) finds a suggestion where its number would take scrolling.
+  select.SetLookup([l = &list](const std::string& answer) -> std::optional<std::string> {
+    const std::optional<size_t> number = l->NumberOf(answer);
+    if (!number) return std::nullopt;
+    return std::to_string(*number);
+  });
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
   list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
   list.AddBack(tuning.Ref());
@@ -102,7 +107,11 @@ TuningEvents::TuningEvents(Tuning& tuning, std::string asset)
     : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       tuningEvents(tuning.tuningEvents),
       chosenAsset(std::move(asset)),
-      tuning_(tuning) {}
+      tuning_(tuning) {
+  for (size_t i = 0; i < tuningEvents.size(); ++i) {
+    if (Shows(tuningEvents[i])) shown_.push_back(i);
+  }
+}
 
 TuningEvents& newAllAssetsMenu(Tuning& tuning) {
   TuningEvents& list = tuning.Own(std::make_unique<TuningEvents>(tuning, std::string(kAllAssets)));
@@ -130,38 +139,60 @@ bool TuningEvents::Shows(const model::TuneEvent& event) const {
   return chosenAsset == kAllAssets || chosenAsset == event.AssetId;
 }
 
+std::optional<size_t> TuningEvents::RecordOf(int64_t number) const {
+  if (number < 1 || static_cast<uint64_t>(number) > shown_.size()) return std::nullopt;
+  return shown_[static_cast<size_t>(number) - 1];
+}
+
+std::optional<size_t> TuningEvents::NumberOf(std::string_view id) const {
+  // An empty ID names nothing: pressing Enter must not pick a suggestion.
+  if (id.empty()) return std::nullopt;
+  for (size_t n = 0; n < shown_.size(); ++n) {
+    if (tuningEvents[shown_[n]].ID == id) return n + 1;
+  }
+  return std::nullopt;
+}
+
 void TuningEvents::Display(model::State& state) {
   const std::string shownAsset = text::Visible(chosenAsset);
   logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", shownAsset));
-  ports::Output& out = *state.Out;
-  out.Print("\nTuning Suggestions: {}\n", shownAsset);
-  for (const model::TuneEvent& event : tuningEvents) {
-    if (Shows(event)) {
-      out.Write(ports::Stream::Out, "==============\n");
-      out.Write(ports::Stream::Out, PaintedEvent(*state.Aids, event));
+  // The reports can run to many screens: at a terminal they go through the
+  // pager, as the statistics do. The entries follow outside it, beside the
+  // prompt that asks for them.
+  auto paged = state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
+    page.Print("\nTuning Suggestions: {}\n", shownAsset);
+    for (const size_t at : shown_) {
+      if (!page.Wanted()) break;
+      page.Write(ports::Stream::Out, "==============\n");
+      page.Write(ports::Stream::Out, PaintedEvent(*state.Aids, tuningEvents[at]));
     }
-  }
+    return {};
+  });
+  (void)paged;  // writing the reports cannot fail; leaving the pager early is no failure
   Menu::Display(state);
 }
 
 StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& key) {
-  const int64_t number = state.InputValidator->GetIntValue(key);
-  if (number < 1 || static_cast<size_t>(number) > tuningEvents.size()) {
+  const std::optional<size_t> at = RecordOf(state.InputValidator->GetIntValue(key));
+  if (!at) {
     state.Out->Write(ports::Stream::Out, "there is no matching tuning event for this id! Please try again\n");
     return Self();
   }
-  const RecordRef chosen(tuningEvents, static_cast<size_t>(number) - 1);
+  const RecordRef chosen(tuningEvents, *at);
   logs::InfoLog.Print(fmt::format("chosen tuningId to view logs: {}\n", chosen->Represent()));
   return newTuningEventMenu(state, *this, chosen);
 }
 
 StagePtr TuningEvents::saveDecisions(model::State& state, const std::string&) {
-  if (auto saved = operations::SetTuningDecision(state, tuningEvents); !saved) {
-    state.Out->Print("Can't save decisions {}\n", saved.error().Plain());
+  ports::Output& out = *state.Out;
+  if (tuning_.PendingCount() == 0) {
+    out.Write(ports::Stream::Out, kNothingPending);
     return Self();
   }
-  tuning().MarkSaved();
-  if (state.Aids->Interactive()) state.Out->Write(ports::Stream::Out, SentLine(tuningEvents));
+  const Tuning::Saving saving = tuning_.SavePending(state);
+  // At a terminal a save that stopped part way still says what went out.
+  if (state.Aids->Interactive() && !saving.sent.empty()) out.Write(ports::Stream::Out, SentLine(saving.sent));
+  if (!saving.status) out.Print("Can't save decisions {}\n", saving.status.error().Plain());
   return Self();
 }
 

@@ -2,7 +2,9 @@
 // to pick one of them, and the Save that sends the decisions made so far.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +28,23 @@ class TuningEvents : public Menu {
   // chosen asset's.
   bool Shows(const model::TuneEvent& event) const;
 
-  // The handler of the suggestion selection screen: the key is a position in
-  // the whole list; the screen offers only the positions this list shows.
+  // What the list shows, as positions in the tuning screen's records, in
+  // list order.
+  const std::vector<size_t>& Shown() const { return shown_; }
+  // The position in the tuning screen's records of the suggestion numbered
+  // number here: the list numbers what it shows from 1, in list order, so a
+  // list of one asset numbers as its report's "Tuning Id" does. Nothing for a
+  // number outside the list.
+  std::optional<size_t> RecordOf(int64_t number) const;
+  // The number of the first suggestion shown here whose event ID is id.
+  std::optional<size_t> NumberOf(std::string_view id) const;
+
+  // The handler of the suggestion selection screen: the key is a number of
+  // this list.
   StagePtr chooseTuningId(model::State& state, const std::string& key);
-  // Sends the decisions of the whole list and stays here; a failure is shown
-  // as one line.
+  // Sends the pending decisions of the tuning screen (every asset that holds
+  // one) and stays here; with none pending it says so and sends nothing. A
+  // failure is shown as one line.
   StagePtr saveDecisions(model::State& state, const std::string& key);
 
   // The tuning screen whose records this list shows; its Back leads there.
@@ -43,6 +57,7 @@ class TuningEvents : public Menu {
 
  private:
   Tuning& tuning_;
+  std::vector<size_t> shown_;  // positions in the records of what the list shows, in order
 };
 
 // The all-assets list of tuning, owned by it.

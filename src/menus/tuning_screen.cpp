@@ -15,28 +15,58 @@ namespace menus {
 
 Tuning::Tuning(std::vector<model::TuneEvent> events, StageRef home)
     : Menu("[tarn-gate/tuning] Choose option:"), tuningEvents(std::move(events)), home_(std::move(home)) {
-  MarkSaved();
+  saved_.reserve(tuningEvents.size());
+  for (const model::TuneEvent& event : tuningEvents) saved_.push_back(event.Decision);
 }
 
-size_t Tuning::Unsaved() const {
+bool Tuning::IsPending(size_t index) const {
+  const std::string& decision = tuningEvents[index].Decision;
+  return decision != operations::kUndecided && decision != saved_[index];
+}
+
+size_t Tuning::PendingCount() const {
   size_t count = 0;
-  for (size_t i = 0; i < tuningEvents.size(); ++i) {
-    // An undecided record is never sent, so it has nothing to lose.
-    const std::string& decision = tuningEvents[i].Decision;
-    if (decision != operations::kUndecided && decision != saved_[i]) ++count;
-  }
+  for (size_t i = 0; i < tuningEvents.size(); ++i) count += IsPending(i) ? 1 : 0;
   return count;
 }
 
-UnsavedCount Tuning::UnsavedCounter() const {
+UnsavedCount Tuning::PendingCounter() const {
   // The warnings that ask belong to screens below this one, which keep it alive.
-  return [this] { return Unsaved(); };
+  return [this] { return PendingCount(); };
 }
 
-void Tuning::MarkSaved() {
-  saved_.clear();
-  saved_.reserve(tuningEvents.size());
-  for (const model::TuneEvent& event : tuningEvents) saved_.push_back(event.Decision);
+operations::DecisionsByAsset Tuning::PendingByAsset() const {
+  operations::DecisionsByAsset pending;
+  for (size_t i = 0; i < tuningEvents.size(); ++i) {
+    if (IsPending(i)) pending[tuningEvents[i].AssetId].push_back({tuningEvents[i].ID, tuningEvents[i].Decision});
+  }
+  return pending;
+}
+
+Tuning::Saving Tuning::SavePending(model::State& state) {
+  Saving saving;
+  const operations::DecisionsByAsset pending = PendingByAsset();
+  if (pending.empty()) return saving;
+  // An asset goes out whole, so its decisions saved before go again with the
+  // new ones; an asset with nothing pending is left alone.
+  std::vector<model::TuneEvent> toSend;
+  for (const model::TuneEvent& event : tuningEvents) {
+    if (pending.contains(event.AssetId)) toSend.push_back(event);
+  }
+  saving.status = operations::SetTuningDecision(state, toSend, [&](const std::string& asset) {
+    markSent(asset);
+    saving.sent.emplace(asset, pending.at(asset));
+  });
+  return saving;
+}
+
+void Tuning::markSent(const std::string& asset) {
+  for (size_t i = 0; i < tuningEvents.size(); ++i) {
+    // An undecided record was not in the request: the service keeps what it had.
+    if (tuningEvents[i].AssetId == asset && tuningEvents[i].Decision != operations::kUndecided) {
+      saved_[i] = tuningEvents[i].Decision;
+    }
+  }
 }
 
 std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEvent> events) {
@@ -53,9 +83,9 @@ std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEv
   Menu& assets = newSetObjMenu(
       *tuning, home, shownAssets,
       [t = tuning.get()](model::State& s, const std::string& key) { return t->chooseAsset(s, key); },
-      "[tarn-gate/tuning/asset", "option", home, tuning->UnsavedCounter());
+      "[tarn-gate/tuning/asset", "option", home, tuning->PendingCounter());
   tuning->AddOption("2", "Choose asset to view", SimpleTransitHandler(assets.Ref()));
-  AddBackWithWarning(*tuning, home, tuning->UnsavedCounter());
+  AddBackWithWarning(*tuning, home, tuning->PendingCounter());
   return tuning;
 }
 
@@ -74,13 +104,6 @@ std::vector<std::string> getTuningAssets(const std::vector<model::TuneEvent>& ev
     if (std::find(assets.begin(), assets.end(), event.AssetId) == assets.end()) assets.push_back(event.AssetId);
   }
   return assets;
-}
-
-std::vector<std::string> getTuningIDs(const std::vector<model::TuneEvent>& events) {
-  std::vector<std::string> ids;
-  ids.reserve(events.size());
-  for (const model::TuneEvent& event : events) ids.push_back(event.Represent());
-  return ids;
 }
 
 }  // namespace menus

@@ -1,8 +1,8 @@
 // The tuning screen: every tuning suggestion of every asset, fetched once when
 // the operator enters it, and the way into the suggestion lists. It is the
-// tuning session: it owns the records of its fetch and the screens built with
-// it, and everything made below it keeps it alive; going back to the main
-// menu frees it all.
+// tuning session: it owns the records of its fetch, knows which of their
+// decisions are pending, and owns the screens built with it; everything made
+// below it keeps it alive, and going back to the main menu frees it all.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "menus/menu.h"
+#include "errors/error.h"
 #include "menus/yes_or_no.h"
+#include "model/state.h"
 #include "model/tuning.h"
+#include "operations/operations.h"
 
 namespace menus {
 
@@ -42,23 +45,36 @@ class Tuning : public Menu {
   // selection's Back and every "/" below it lead.
   StageRef Home() const { return home_; }
 
-  // The decisions that a save would send and the service does not have from
-  // this screen yet: set since the fetch, or since the last successful save.
-  size_t Unsaved() const;
-  // The same, as the warnings before leaving ask it.
-  UnsavedCount UnsavedCounter() const;
-  // After a successful save: the service holds what the records hold now.
-  void MarkSaved();
-  // The decision of record index as the service last had it from here.
-  const std::string& SavedDecision(size_t index) const { return saved_[index]; }
+  // A decision is pending from when it is set until a save has sent its
+  // asset: it differs from what the service last had from here (fetched or
+  // sent). An undecided one is never sent, so it is never pending; a failed
+  // asset's decisions stay pending.
+  bool IsPending(size_t index) const;
+  size_t PendingCount() const;
+  // The count, as the warnings before leaving ask it.
+  UnsavedCount PendingCounter() const;
+  // The pending decisions by asset, in the order a save sends the assets.
+  operations::DecisionsByAsset PendingByAsset() const;
+
+  struct Saving {
+    operations::DecisionsByAsset sent;  // the pending decisions the service took
+    errors::Status status;              // the refusal that stopped the save
+  };
+  // Sends the assets that hold pending decisions, each with all its decisions
+  // that are not undecided, one after another; the first refusal stops it.
+  // With nothing pending it sends nothing.
+  Saving SavePending(model::State& state);
 
   // The one set of records of this screen; every list, suggestion screen and
   // decision menu below it works on these.
   std::vector<model::TuneEvent> tuningEvents;
 
  private:
+  // After the service took asset's decisions: it holds them now.
+  void markSent(const std::string& asset);
+
   StageRef home_;
-  std::vector<std::string> saved_;  // each record's decision as last fetched or saved
+  std::vector<std::string> saved_;  // each record's decision as the service last had it from here
 };
 
 // A new tuning screen over events, a stage of its own that keeps home alive:
@@ -68,7 +84,5 @@ std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEv
 
 // The distinct asset IDs of the events, in order of first appearance.
 std::vector<std::string> getTuningAssets(const std::vector<model::TuneEvent>& events);
-// The one-line form of every event, in list order.
-std::vector<std::string> getTuningIDs(const std::vector<model::TuneEvent>& events);
 
 }  // namespace menus

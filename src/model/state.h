@@ -36,6 +36,11 @@ struct State {
   TuningConfig tuningConfig;
   // The monotonic clock; tests put a clock of their own here.
   std::function<Clock::time_point()> Now = [] { return Clock::now(); };
+  // Whether the run is stopping: its output can no longer reach anyone (a
+  // reader that left, a full disk). Work under way polls it, from any thread,
+  // and sends no further request. Start-up wires it to the run's
+  // ports::RunStop; never by default.
+  std::function<bool()> Stopping = [] { return false; };
 };
 
 }  // namespace model

@@ -13,7 +13,8 @@
 namespace operations::detail {
 
 // Asks the connection whether it is reachable and initialises it when not;
-// an Init failure comes back wrapped with the operation's context.
+// an Init failure comes back wrapped with the operation's context. Fails at
+// once, sending nothing, when the run is stopping (State::Stopping).
 errors::Status Connect(model::State& state, std::string_view context);
 
 // Connect, then TriggerProcessing: the start of every fetch of results. Both

@@ -62,7 +62,8 @@ DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvent
   return assetTuning;
 }
 
-errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents) {
+errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
+                                 const AssetSent& sent) {
   logs::InfoLog.Print(fmt::format("tuning decisions to save: {}\n", EventsText(tuningEvents)));
   if (auto st = detail::Connect(state, "failed to connect to tuning service"); !st) return st;
 
@@ -72,7 +73,8 @@ errors::Status SetTuningDecision(model::State& state, const std::vector<model::T
   ports::ProgressLine progress(*state.Aids, "Saving decisions", assetTuning.size());
   for (const auto& [asset, decisions] : assetTuning) {
     progress.Advance();
-    if (auto sent = SendAssetDecisions(state, asset, decisions); !sent) return sent;
+    if (auto st = SendAssetDecisions(state, asset, decisions); !st) return st;
+    if (sent) sent(asset);
   }
   return {};
 }

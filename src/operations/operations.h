@@ -1,6 +1,7 @@
 // The operations that the menus run against the tuning service.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,11 +26,19 @@ struct AssetFailure {
   errors::Error error;
 };
 
+// A record that came back but was left out: an event whose ID is not valid
+// UTF-8 (see tuning_events.cpp).
+struct LeftOut {
+  std::string assetId;
+  std::string id;
+};
+
 // What a fetch over several assets brought back, and which assets failed.
 template <typename Record>
 struct AssetsFetch {
   std::vector<Record> records;
   std::vector<AssetFailure> failures;
+  std::vector<LeftOut> leftOut;  // in asset order
 };
 
 // Asks the service to process its tables, at most once every 300 seconds.
@@ -74,8 +83,13 @@ inline constexpr std::string_view kUndecided = "undecided";
 // What a save sends: the decision of every event that is not undecided,
 // grouped by asset, in the order of the posts.
 using DecisionsByAsset = std::map<std::string, std::vector<model::TuningDecision>>;
-// Sends the decisions of the events that are not undecided, one POST per asset.
-errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents);
+// Told of each asset whose decisions the service took, in the order of sending.
+using AssetSent = std::function<void(const std::string& assetId)>;
+// Sends the decisions of the events that are not undecided, one POST per
+// asset, and stops at the first asset the service refuses: the assets sent
+// before it stay sent, and sent hears of each of them.
+errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
+                                 const AssetSent& sent = {});
 // The decisions to send, per asset (in ascending order of the asset IDs):
 // every event whose decision is not exactly "undecided", in list order.
 DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents);

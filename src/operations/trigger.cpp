@@ -14,6 +14,9 @@ namespace operations {
 namespace detail {
 
 errors::Status Connect(model::State& state, std::string_view context) {
+  // Once the run is stopping, nothing more is asked of the service: its
+  // answer could reach no one.
+  if (state.Stopping()) return errors::Fail(errors::Wrap(errors::New("the run is stopping"), std::string(context)));
   if (state.TuningCon->IsConnected()) return {};
   if (auto st = state.TuningCon->Init(); !st) return errors::Fail(errors::Wrap(st.error(), std::string(context)));
   return {};

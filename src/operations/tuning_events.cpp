@@ -85,6 +85,7 @@ errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& st
         logs::WarnLog.Print(fmt::format(
             "Leaving out tuning event {:?} of asset: {}: its ID is not valid UTF-8, so no decision could be sent for it",
             event.ID, shownId));
+        fetched.leftOut.push_back({assetId, std::move(event.ID)});
         continue;
       }
       event.DisplayID = displayId++;

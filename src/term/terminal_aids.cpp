@@ -57,9 +57,15 @@ bool onPath(std::string_view program) {
   std::string_view rest = path;
   for (;;) {
     const size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
+    // An empty entry is the working folder. The name is built from views
+    // rather than by assigning "." to a string: at -O3 GCC 12 inlines that
+    // assignment and warns wrongly that its copy may overlap (-Wrestrict,
+    // GCC bug 105329), which stops a build with -Werror.
+    std::string_view dir = rest.substr(0, colon);
     if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + std::string(program);
+    std::string candidate;
+    candidate.reserve(dir.size() + 1 + program.size());
+    candidate.append(dir).append(1, '/').append(program);
     if (::access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "text/utf8.h"
+#include "text/visible.h"
 
 namespace text {
 namespace {
@@ -17,6 +18,17 @@ constexpr std::array<unsigned char, 256> kSpecial = [] {
 }();
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// \uHHHH, lower-case, for a character of the Basic Multilingual Plane.
+void appendEscape(std::string& out, char32_t r) {
+  const char esc[6] = {'\\', 'u', kHex[r >> 12 & 0xF], kHex[r >> 8 & 0xF], kHex[r >> 4 & 0xF], kHex[r & 0xF]};
+  out.append(esc, 6);
+}
+
+// Well-formed characters that are escaped all the same: the line and
+// paragraph separators, which end a line in JavaScript, and those that steer
+// a terminal's display, so that the text is safe to show as it is.
+bool escapedRune(char32_t r) { return r == 0x2028 || r == 0x2029 || SteersDisplay(r); }
 
 }  // namespace
 
@@ -33,12 +45,12 @@ void AppendJsonString(std::string& out, std::string_view s) {
     }
     if (c >= 0x80) {
       const Rune r = DecodeRune(s, i);
-      if (r.valid && r.value != 0x2028 && r.value != 0x2029) {
+      if (r.valid && !escapedRune(r.value)) {
         i += r.size;
         continue;
       }
       out.append(s.data() + copied, i - copied);
-      out += r.valid ? (r.value == 0x2028 ? "\\u2028" : "\\u2029") : "\\ufffd";
+      appendEscape(out, r.valid ? r.value : kRuneError);
       i += r.size;
       copied = i;
       continue;
@@ -52,10 +64,8 @@ void AppendJsonString(std::string& out, std::string_view s) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default: {
-        const char esc[6] = {'\\', 'u', kHex[c >> 12 & 0xF], kHex[c >> 8 & 0xF], kHex[c >> 4], kHex[c & 0xF]};
-        out.append(esc, 6);
-      }
+      default:
+        appendEscape(out, c);
     }
     ++i;
     copied = i;
@@ -67,6 +77,30 @@ void AppendJsonString(std::string& out, std::string_view s) {
 std::string JsonString(std::string_view s) {
   std::string out;
   AppendJsonString(out, s);
+  return out;
+}
+
+std::string TerminalSafeJson(std::string json) {
+  // The characters in question all start with C2 (the C1 controls) or E2
+  // (the bidirectional controls); most texts hold neither.
+  size_t i = json.find_first_of("\xc2\xe2");
+  if (i == std::string::npos) return json;
+  std::string out(json, 0, i);
+  out.reserve(json.size() + 16);
+  while (i < json.size()) {
+    const auto c = static_cast<unsigned char>(json[i]);
+    if (c < 0x80) {
+      out += json[i++];
+      continue;
+    }
+    const Rune r = DecodeRune(json, i);
+    if (r.valid && SteersDisplay(r.value)) {
+      appendEscape(out, r.value);
+    } else {
+      out.append(json, i, r.size);
+    }
+    i += r.size;
+  }
   return out;
 }
 

@@ -14,6 +14,12 @@ void appendHexByte(std::string& out, std::string_view prefix, unsigned char b) {
   out += kHex[b & 0x0F];
 }
 
+// \uHHHH for a character of the Basic Multilingual Plane.
+void appendRune(std::string& out, char32_t r) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0x0F];
+}
+
 // Whether s needs no escape at all: the common case, copied in one go.
 bool plain(std::string_view s, LineEnds lineEnds) {
   for (char c : s) {
@@ -25,6 +31,10 @@ bool plain(std::string_view s, LineEnds lineEnds) {
 }
 
 }  // namespace
+
+bool SteersDisplay(char32_t r) {
+  return (r >= 0x80 && r <= 0x9F) || (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069);
+}
 
 void AppendVisible(std::string& out, std::string_view s, LineEnds lineEnds) {
   if (plain(s, lineEnds)) {
@@ -58,8 +68,8 @@ void AppendVisible(std::string& out, std::string_view s, LineEnds lineEnds) {
     const Rune r = DecodeRune(s, i);
     if (!r.valid) {
       appendHexByte(out, "\\x", b);
-    } else if (r.value <= 0x9F) {
-      appendHexByte(out, "\\u00", static_cast<unsigned char>(r.value));
+    } else if (SteersDisplay(r.value)) {
+      appendRune(out, r.value);
     } else {
       out.append(s.substr(i, r.size));
     }
@@ -71,6 +81,11 @@ std::string Visible(std::string_view s, LineEnds lineEnds) {
   std::string out;
   AppendVisible(out, s, lineEnds);
   return out;
+}
+
+std::string VisibleOutput(std::string_view printed) {
+  while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.remove_suffix(1);
+  return Visible(printed);
 }
 
 }  // namespace text

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "tool/broken_pipe.h"
 #include "tool/options.h"
 #include "tool/where.h"
 #include "validation/validators.h"
@@ -34,6 +35,7 @@ App::App(std::unique_ptr<UserIO> uio) : uio_(std::move(uio)) {}
 App::~App() = default;
 
 std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
+  KeepRunningOnBrokenPipe();
   ExitAction exitAction(*uio_);
   validation::Adapter validator(uio_.get());
   // The Config is made first so that it outlives the State: in Kubernetes the
@@ -43,6 +45,7 @@ std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   state.Out = &uio_->Out();
   state.Aids = &uio_->Aids();
   state.InputValidator = &validator;
+  state.Stopping = [&stop = uio_->Stop()] { return stop.Requested(); };
   config = parseArgs(state, args);
 
   state.Out->Write(ports::Stream::Out, "Welcome to tarn-gate tuning tool!\n");
@@ -65,11 +68,29 @@ errors::Error App::startFailure(const model::Config& config, const errors::Error
 }
 
 void App::runStages(model::State& state) {
+  const ports::RunStop& stop = uio_->Stop();
   while (currentMenu_ != nullptr) {
     currentMenu_->Display(state);
+    // The screen must reach its reader before the next answer is taken: once
+    // it cannot, no answer is read and nothing more is sent.
+    uio_->Out().Flush(ports::Stream::Out);
+    if (stop.Requested()) return;
     auto answer = uio_->GetUserInput(currentMenu_->InputMsg());
     currentMenu_ = currentMenu_->Handle(state, answer);
   }
+}
+
+int App::EndOutput() {
+  uio_->Out().Flush(ports::Stream::Out);
+  const ports::RunStop& stop = uio_->Stop();
+  if (!stop.Requested()) return 0;
+  const std::string why = errors::Reason(stop.Cause());
+  logs::WarnLog.Print("Standard output cannot be written, the tool stopped: " + why);
+  if (!stop.ReaderLeft()) {
+    uio_->Out().Write(ports::Stream::Err, "Cannot write to standard output: " + why + "\n");
+    uio_->Out().Flush(ports::Stream::Err);
+  }
+  return 1;
 }
 
 std::unique_ptr<App> NewApp() { return std::make_unique<App>(NewConsoleIO()); }

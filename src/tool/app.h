@@ -27,11 +27,11 @@ class App {
   // tool" and the teardown of background commands) runs on every return.
   std::optional<errors::Error> RunCLI(std::span<const std::string> args);
 
-  // The command mode: when the first argument after the global options is a
-  // command word, runs that command without menus or prompts and returns its
-  // exit status; returns nothing when the menus are to run (no command word,
-  // or -help, -version or a malformed global option, which RunCLI answers as
-  // it always has).
+  // The command mode: when a word follows the global options, runs that
+  // command without menus or prompts and returns its exit status (2 for a
+  // word that is no command); returns nothing when the menus are to run (no
+  // word at all, or -help, -version or a malformed global option, which
+  // RunCLI answers as it always has).
   std::optional<int> RunCommand(std::span<const std::string> args);
 
   // The steps of RunCLI, open for tests.
@@ -57,6 +57,11 @@ class App {
   model::AgentGetter* getter() const { return getter_.get(); }
   // The run's output port, for the report of a failed run.
   ports::Output& Out() { return uio_->Out(); }
+  // Flushes standard output and returns the status of the menus' run: 0, or
+  // 1 when standard output could not be written. That failure is said on
+  // standard error and in the log, except for a reader that has simply gone
+  // ("| head"): that ends the run without a word.
+  int EndOutput();
 
  private:
   // The current stage, the one thing that keeps the screens of the run alive

@@ -1,7 +1,6 @@
 // The command mode: the global options, detection, wiring, log file and
 // teardown of the menus, around one command instead of the stage loop.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "commands/run.h"
 #include "logs/log.h"
 #include "tool/app.h"
+#include "tool/broken_pipe.h"
 #include "tool/fd_output.h"
 #include "tool/options.h"
 #include "validation/validators.h"
@@ -45,11 +45,6 @@ class StdoutForReportOnly {
   int report_ = -1;
 };
 
-// A reader that has gone away makes writes fail instead of ending the tool,
-// so that the teardown still stops the port forwarding. The handler (unlike
-// ignoring the signal) is not passed on to the programs the tool runs.
-void ignoreBrokenPipe(int) {}
-
 // Stops the background commands on every way out of the command.
 class TearDownOnExit {
  public:
@@ -60,6 +55,19 @@ class TearDownOnExit {
 
  private:
   UserIO& uio_;
+};
+
+// At a terminal (standard error one) the commands show the progress line of
+// the menus and nothing else of the terminal aids: the report itself is for
+// scripts and stays plain, without pager or colour.
+class ProgressOnly final : public ports::Aids {
+ public:
+  explicit ProgressOnly(ports::Aids& aids) : aids_(aids) {}
+  void Progress(std::string_view what, size_t done, size_t total) override { aids_.Progress(what, done, total); }
+  void EndProgress() override { aids_.EndProgress(); }
+
+ private:
+  ports::Aids& aids_;
 };
 
 void toStderr(std::string_view text) {
@@ -73,7 +81,10 @@ void toStderr(std::string_view text) {
 
 std::optional<int> App::RunCommand(std::span<const std::string> args) {
   ParseOutcome global = parseFlags(args);
-  if (global.exitStatus || global.rest.empty() || !commands::IsCommandWord(global.rest[0])) return std::nullopt;
+  // The menus start only without any word after the options; a word that is
+  // no command (a typo, a habit from another tool) is a usage error, before
+  // anything is detected, started or read.
+  if (global.exitStatus || global.rest.empty()) return std::nullopt;
 
   commands::ParsedCommand parsed = commands::ParseCommandLine(global.rest);
   if (!parsed.line) {
@@ -86,18 +97,17 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
   }
   // A warning about the options (an unknown -env kind) is a diagnostic here.
   toStderr(global.out);
-
-  struct sigaction quiet {}, previous{};
-  quiet.sa_handler = ignoreBrokenPipe;
-  ::sigemptyset(&quiet.sa_mask);
-  ::sigaction(SIGPIPE, &quiet, &previous);
+  KeepRunningOnBrokenPipe();
 
   int status = commands::kFailed;
   {
     StdoutForReportOnly stdoutForReport;
     TearDownOnExit tearDown(*uio_);
-    FdOutput out(stdoutForReport.fd());
-    FdOutput err(2, 0);
+    // Raised when the report cannot be written; what the lower rooms print
+    // goes to standard error here, and its failures stop nothing.
+    ports::RunStop reportStop;
+    FdOutput out(stdoutForReport.fd(), Carries::Report, reportStop);
+    FdOutput err(2, Carries::Diagnostics, reportStop, 0);
     commands::Streams streams{out, err, ReadStandardInput};
 
     validation::Adapter validator(uio_.get());
@@ -107,7 +117,10 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     // What the lower rooms tell the operator goes, like every diagnostic of
     // a command, to standard error: standard output carries the report alone.
     state.Out = &uio_->Out();
+    ProgressOnly progress(uio_->Aids());
+    state.Aids = &progress;
     state.InputValidator = &validator;
+    state.Stopping = [&reportStop] { return reportStop.Requested(); };
     auto wired = wire(state, config);
     state.AgentIsRunning = wired.has_value();
     if (!wired) {
@@ -118,7 +131,6 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     }
     (void)out.Flush();
   }
-  ::sigaction(SIGPIPE, &previous, nullptr);
   return status;
 }
 

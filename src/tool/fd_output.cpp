@@ -7,6 +7,7 @@
 namespace tool {
 
 errors::Status FdOutput::Write(std::string_view bytes) {
+  if (carries_ == Carries::Diagnostics && stop_.ReaderLeft()) return {};
   if (pending_.size() + bytes.size() <= limit_) {
     pending_.append(bytes);
     return {};
@@ -19,6 +20,7 @@ errors::Status FdOutput::Write(std::string_view bytes) {
 }
 
 errors::Status FdOutput::Flush() {
+  if (carries_ == Carries::Diagnostics && stop_.ReaderLeft()) pending_.clear();
   if (pending_.empty()) return {};
   auto st = writeAll(pending_);
   pending_.clear();
@@ -31,8 +33,10 @@ errors::Status FdOutput::writeAll(std::string_view bytes) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int err = errno;
       broken_ = true;
-      return errors::Fail(errors::Error::Foreign("write: " + errors::Reason(errno)));
+      if (carries_ == Carries::Report) stop_.Request(err);
+      return errors::Fail(errors::Error::Foreign("write: " + errors::Reason(err)));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }

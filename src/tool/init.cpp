@@ -12,6 +12,7 @@
 #include "tuning/adapter.h"
 #include "tuning/docker.h"
 #include "tuning/k8s.h"
+#include "text/visible.h"
 
 namespace tool {
 
@@ -40,7 +41,9 @@ bool runProbe(UserIO& uio, const Probe& probe) {
     logs::InfoLog.Print(std::string(probe.success) + "\n");
     return true;
   }
-  logs::WarnLog.Print(fmt::format(fmt::runtime(probe.failure), result.errOut));
+  // What the program printed is quoted with its control bytes written
+  // visibly: a line end in it must not start a forged line of the log.
+  logs::WarnLog.Print(fmt::format(fmt::runtime(probe.failure), text::VisibleOutput(result.errOut)));
   return false;
 }
 

@@ -5,10 +5,15 @@
 #include "logs/log.h"
 #include "text/visible.h"
 #include "tuning/adapter.h"
+#include "tuning/reach.h"
 
 namespace tool {
 
 namespace {
+
+// A service that listens answers a connect at once, even through a
+// port-forward; one that does not answer in this time is as good as gone.
+constexpr std::chrono::milliseconds kReachLimit{5000};
 
 std::string safe(std::string_view value) { return text::Visible(value); }
 
@@ -24,12 +29,22 @@ std::string agentPart(const model::Config& config) {
 }
 
 std::string tuningPart(const model::Config& config, const TuningReach& tuning) {
-  if (tuning.address.empty()) return "tuning service not reached yet";
-  if (config.Env == model::kK8s) {
-    return fmt::format("tuning service pod {} on {} (forwarded)", orUnknown(config.k8s.TuningPodName),
-                       safe(tuning.address));
+  std::string service = "tuning service";
+  if (config.Env == model::kK8s && !tuning.address.empty()) {
+    service = fmt::format("tuning service pod {} on {} (forwarded)", orUnknown(config.k8s.TuningPodName),
+                          safe(tuning.address));
+  } else if (!tuning.address.empty()) {
+    service += " " + safe(tuning.address);
   }
-  return fmt::format("tuning service {}", safe(tuning.address));
+  if (!tuning.problem.empty()) return fmt::format("{} cannot be reached: {}", service, safe(tuning.problem));
+  if (tuning.address.empty()) return "tuning service not reached yet";
+  return service;
+}
+
+// The first line of an error: the line is one line, and the log has the rest.
+std::string firstLine(std::string text) {
+  if (const size_t end = text.find('\n'); end != std::string::npos) text.resize(end);
+  return text;
 }
 
 }  // namespace
@@ -47,10 +62,15 @@ void SayWhere(model::State& state, const model::Config& config, ports::Output& o
   if (state.TuningCon) {
     errors::Status reached;
     if (!state.TuningCon->IsConnected()) reached = state.TuningCon->Init();
+    // The connection may be set up (an address known, a forwarding running)
+    // with nothing listening behind it.
+    if (const auto* conn = dynamic_cast<const tuning::Adapter*>(state.TuningCon.get()); reached && conn != nullptr) {
+      tuning.address = conn->Host();
+      reached = tuning::Reach(tuning.address, kReachLimit);
+    }
     if (!reached) {
       logs::WarnLog.Print(fmt::format("Tuning service not reached at start: {}", reached.error().Detailed()));
-    } else if (const auto* conn = dynamic_cast<const tuning::Adapter*>(state.TuningCon.get())) {
-      tuning.address = conn->Host();
+      tuning.problem = firstLine(reached.error().Plain());
     }
   }
   out.Flush(ports::Stream::Out);

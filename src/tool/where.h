@@ -12,9 +12,11 @@
 
 namespace tool {
 
-// The tuning service as start-up reached it: its address, or why not yet.
+// The tuning service as start-up found it: its address, and why it cannot be
+// reached when it cannot.
 struct TuningReach {
-  std::string address;  // host:port; empty when not reached
+  std::string address;  // host:port; empty when not known
+  std::string problem;  // one line; empty when reached, or when nothing was tried
 };
 
 // One line, without its line end, e.g.
@@ -25,9 +27,10 @@ std::string WhereLine(const model::Config& config, const TuningReach& tuning, si
                       std::string_view logPath);
 
 // At a terminal (standard error is one): reaches the tuning service now
-// rather than at the first operation, so the line can say where it is, and
-// writes the line to standard error. A service not reached yet is said so
-// and is tried again by the first operation, as always.
+// rather than at the first operation, so the line can say where it is or why
+// it cannot be reached ("connection refused"), and writes the line to
+// standard error. A service that cannot be reached is tried again by the
+// first operation, as always.
 void SayWhere(model::State& state, const model::Config& config, ports::Output& out);
 
 }  // namespace tool

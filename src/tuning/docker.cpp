@@ -4,6 +4,7 @@
 
 #include "text/ascii.h"
 #include "text/shell_quote.h"
+#include "text/visible.h"
 
 namespace tuning {
 
@@ -37,7 +38,8 @@ errors::Status DockerAdapter::Init() {
 errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   auto found = io_.ShellCmd(kFindTuningContainer);
   if (found.err) {
-    return errors::Fail(errors::Wrapf(found.err, "failed to get running tuning service. stderr: {}", found.errOut));
+    return errors::Fail(errors::Wrapf(found.err, "failed to get running tuning service. stderr: {}",
+                                      text::VisibleOutput(found.errOut)));
   }
 
   // The container list goes to docker as one word whatever it holds: no
@@ -46,15 +48,14 @@ errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   std::string inspect = std::string(kInspectAddresses) + text::ShellWord(trimTrailingLineEnds(found.out));
   auto inspected = io_.ShellCmd(inspect);
   if (inspected.err) {
-    return errors::Fail(errors::Wrapf(inspected.err, "failed to inspect container {}. stderr: {}", found.out,
-                                      inspected.errOut));
+    return errors::Fail(errors::Wrapf(inspected.err, "failed to inspect container {}. stderr: {}",
+                                      text::VisibleOutput(found.out), text::VisibleOutput(inspected.errOut)));
   }
 
   // One address per network, possibly blank lines for networks without one.
   std::string_view addresses = text::TrimSpace(inspected.out);
   if (addresses.empty()) {
-    return errors::Fail(
-        errors::Errorf(kNoAddress, found.out, inspected.out));
+    return errors::Fail(errors::Errorf(kNoAddress, text::VisibleOutput(found.out), text::VisibleOutput(inspected.out)));
   }
   return std::string(addresses.substr(0, addresses.find('\n')));
 }

@@ -7,38 +7,38 @@
 #include "logs/log.h"
 #include "text/ascii.h"
 #include "text/shell_quote.h"
+#include "text/visible.h"
 
 namespace tuning {
 
 namespace {
 
-constexpr int kForwardingChecks = 50;
-constexpr std::chrono::milliseconds kForwardingCheckPause{200};
-// What lsof says when nothing uses the port. It exits with a failure then,
-// so this text is looked at before the shell error.
-constexpr std::string_view kPortFree = "lsof: Internet address not located";
-// Printed in the timeout line when the last probe ran without an error.
-constexpr std::string_view kNoError = "<nil>";
+// A starting forwarding gets ten seconds to listen, looked at every 50 ms:
+// whichever bound comes first (the looks bound it when the pause is made
+// instant).
+constexpr std::chrono::seconds kReadyTime{10};
+constexpr std::chrono::milliseconds kReadyPause{50};
+constexpr int kReadyLooks = kReadyTime / kReadyPause;
 
-std::string portProbeCommand(int64_t port) { return fmt::format("sudo lsof -i:{} -V", port); }
-
-bool portIsFree(const ports::ShellResult& probe) { return probe.out.find(kPortFree) != std::string::npos; }
-
-// A probe that failed for another reason than a free port (lsof missing,
-// sudo refusing): the operator sees it, the log keeps the details.
-void reportFailedProbe(ports::Output& out, int64_t port, const ports::ShellResult& probe) {
-  out.Print("got error: {} stdout: {} stderr: {}\n", probe.err->Plain(), probe.out, probe.errOut);
-  logs::InfoLog.Print(fmt::format("Failed to get port details, port {}, err: {}", port, probe.err->Detailed()));
+// A port that could not even be tried (out of range, not allowed): the
+// operator sees why it was passed over, the log keeps the details.
+void reportUntried(ports::Output& out, int64_t port, const errors::Error& err) {
+  out.Print("got error: {}\n", err.Plain());
+  logs::InfoLog.Print(fmt::format("Failed to get port details, port {}, err: {}", port, err.Detailed()));
 }
+
+// kubectl's standard error as a part of a message: it comes from outside.
+std::string shownErrOut(std::string_view errOut) { return text::Visible(text::TrimSpace(errOut)); }
 
 }  // namespace
 
-K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out)
+K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports)
     : Adapter(""),
       sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
       IO_(io),
       out_(out),
-      config_(config) {}
+      config_(config),
+      ports_(ports) {}
 
 errors::Status K8SAdapter::Init() {
   auto pod = getPodNameTuning();
@@ -48,10 +48,17 @@ errors::Status K8SAdapter::Init() {
   return {};
 }
 
-// Asked before every use: the forwarding may have died since the last call.
+// Asked before every use. Only our own kubectl counts: whatever else may
+// listen on the port now, it is not our forwarding.
 bool K8SAdapter::IsConnected() {
   if (host_.empty()) return false;
-  return validatePortForwarding(config_.Port).has_value();
+  if (forwarding_ && forwarding_->Running()) return true;
+  if (forwarding_) {
+    logs::InfoLog.Print(fmt::format("port forwarding on port {} has ended, stderr: {}", config_.Port,
+                                    shownErrOut(forwarding_->ErrOut())));
+    dropForwarding();
+  }
+  return false;
 }
 
 errors::Result<std::string> K8SAdapter::getPodNameTuning() {
@@ -65,11 +72,12 @@ errors::Result<std::string> K8SAdapter::getPodNameTuning() {
           : fmt::format("kubectl get pods -n {} | grep tuning | awk '{{print $1}}'", text::ShellWord(config_.Namespace));
   auto found = IO_.ShellCmd(command);
   if (found.err) {
-    return errors::Fail(errors::Wrapf(found.err, "pod not found: {}, stderr: {}", found.err->Plain(), found.errOut));
+    return errors::Fail(errors::Wrapf(found.err, "pod not found: {}, stderr: {}", found.err->Plain(),
+                                      text::VisibleOutput(found.errOut)));
   }
 
   std::string pod(text::TrimSpace(found.out));
-  logs::InfoLog.Print(fmt::format("found tuning pod: {}\n", pod));
+  logs::InfoLog.Print(fmt::format("found tuning pod: {}\n", text::Visible(pod)));
   config_.TuningPodName = pod;
   return pod;
 }
@@ -81,78 +89,115 @@ errors::Result<std::string> K8SAdapter::getPodNamespace(const std::string& podNa
       IO_.ShellCmd(fmt::format("kubectl get pods -A | grep {} | awk '{{print $1}}'", text::ShellWord(podName)));
   if (found.err) {
     return errors::Fail(
-        errors::Wrapf(found.err, "namespace for pod: {} not found. stderr: {}", podName, found.errOut));
+        errors::Wrapf(found.err, "namespace for pod: {} not found. stderr: {}", text::Visible(podName),
+                      text::VisibleOutput(found.errOut)));
   }
 
   std::string ns(text::TrimSpace(found.out));
   config_.Namespace = ns;
-  logs::InfoLog.Print(fmt::format("found namespace: {}, of pod: {}\n", ns, podName));
+  logs::InfoLog.Print(fmt::format("found namespace: {}, of pod: {}\n", text::Visible(ns), text::Visible(podName)));
   return ns;
 }
 
 errors::Result<int64_t> K8SAdapter::getValidPort() {
   if (config_.Port != 0) {
-    auto probe = IO_.ShellCmd(portProbeCommand(config_.Port));
-    if (portIsFree(probe)) {
+    auto free = ports_.Free(config_.Port);
+    if (free && *free) {
       logs::InfoLog.Print(fmt::format("provided port: {} is available", config_.Port));
       return config_.Port;
     }
-    if (probe.err) {
-      reportFailedProbe(out_, config_.Port, probe);
+    if (!free) {
+      reportUntried(out_, config_.Port, free.error());
     } else {
       logs::InfoLog.Print("");
     }
   }
+  return scanFrom(PortForwardingUpperLimit);
+}
 
-  for (int64_t port = PortForwardingUpperLimit; port > PortForwardingLowerLimit; --port) {
-    auto probe = IO_.ShellCmd(portProbeCommand(port));
-    if (portIsFree(probe)) {
+// The first free port of the range, from `from` downwards.
+errors::Result<int64_t> K8SAdapter::scanFrom(int64_t from) {
+  for (int64_t port = from; port > PortForwardingLowerLimit; --port) {
+    auto free = ports_.Free(port);
+    if (free && *free) {
       logs::InfoLog.Print(fmt::format("Found free port to use, port: {}", port));
       config_.Port = port;
       return port;
     }
-    if (probe.err) reportFailedProbe(out_, port, probe);
+    if (!free) reportUntried(out_, port, free.error());
   }
   return errors::Fail(errors::New("cannot find free port to use in given range"));
 }
 
 errors::Status K8SAdapter::handlePortForwarding(const std::string& podName) {
-  if (auto port = getValidPort(); !port) return errors::Fail(port.error());
+  dropForwarding();  // one forwarding of ours at a time
+  const int64_t given = config_.Port;
+  auto port = getValidPort();
+  if (!port) return errors::Fail(port.error());
+  bool scanned = *port != given;
   auto ns = getPodNamespace(podName);
   if (!ns) return errors::Fail(ns.error());
 
-  auto started = IO_.ShellCmdBackground(fmt::format("kubectl port-forward {} -n {} {}:80", text::ShellWord(podName),
-                                                    text::ShellWord(*ns), config_.Port));
-  if (started.err) {
-    logs::WarnLog.Print(fmt::format("{} {} {}", "failed to run port forwarding to pod: ", podName, started.errOut));
-    return errors::Fail(*started.err);
+  // The port is free now but not held: kubectl starts on it at once, and
+  // should something take it first, kubectl ends and the next one is tried.
+  for (;;) {
+    auto started = IO_.ShellCmdBackground(fmt::format("kubectl port-forward {} -n {} {}:80", text::ShellWord(podName),
+                                                      text::ShellWord(*ns), config_.Port));
+    if (started.err) {
+      logs::WarnLog.Print(fmt::format("{} {} {}", "failed to run port forwarding to pod: ", text::Visible(podName),
+                                      text::VisibleOutput(started.errOut)));
+      return errors::Fail(*started.err);
+    }
+    forwarding_ = std::move(started.process);
+    Start outcome = awaitForwarding(config_.Port);
+    if (outcome == Start::Ready) return {};
+
+    std::string errOut = forwarding_ ? shownErrOut(forwarding_->ErrOut()) : std::string();
+    dropForwarding();
+    if (outcome == Start::NotReady) {
+      return errors::Fail(errors::Errorf("port forwarding to pod: {} did not listen on port {} within {} seconds, "
+                                         "stderr: {}",
+                                         podName, config_.Port, kReadyTime.count(), errOut));
+    }
+    auto free = ports_.Free(config_.Port);
+    if (!free || *free) {
+      return errors::Fail(
+          errors::Errorf("port forwarding to pod: {} ended before it was ready, stderr: {}", podName, errOut));
+    }
+    logs::InfoLog.Print(
+        fmt::format("port {} was taken before the port forwarding could listen on it", config_.Port));
+    // A port of the range is followed by the one below it; a given port by
+    // the whole range.
+    auto next = scanFrom(scanned ? config_.Port - 1 : PortForwardingUpperLimit);
+    if (!next) return errors::Fail(next.error());
+    scanned = true;
   }
-  return validatePortForwarding(config_.Port);
 }
 
-// The forwarding listens once lsof shows kubectl on localhost:<port>.
-errors::Status K8SAdapter::validatePortForwarding(int64_t port) {
-  const std::string listening = fmt::format("localhost:{}", port);
-  auto probe = IO_.ShellCmd(portProbeCommand(port));
-  for (int check = 0; check < kForwardingChecks; ++check) {
-    if (probe.out.find(listening) != std::string::npos && probe.out.find("kubectl") != std::string::npos) {
-      return {};
-    }
-    if (probe.err) {
-      logs::InfoLog.Print(fmt::format("Failed to get port details, port {}, err: {}", port, probe.err->Detailed()));
-    }
-    sleep(kForwardingCheckPause);
-    probe = IO_.ShellCmd(portProbeCommand(port));
+// Ready once our kubectl says that it listens on the port and a connection
+// there is accepted. Its own line is what tells that the listener is ours:
+// something else that took the port first would accept connections too,
+// while our kubectl is still on its way to failing.
+K8SAdapter::Start K8SAdapter::awaitForwarding(int64_t port) {
+  const std::string listening = fmt::format("Forwarding from 127.0.0.1:{} ", port);
+  const auto deadline = std::chrono::steady_clock::now() + kReadyTime;
+  for (int look = 0;; ++look) {
+    if (!forwarding_ || !forwarding_->Running()) return Start::Ended;
+    if (forwarding_->Out().find(listening) != std::string::npos && ports_.Accepts(port)) return Start::Ready;
+    if (look == kReadyLooks || std::chrono::steady_clock::now() >= deadline) return Start::NotReady;
+    sleep(kReadyPause);
   }
-
-  out_.Print("wait for port forwarding timeout. last error: {} stdout: {} stderr: {}\n",
-             probe.err ? probe.err->Plain() : std::string(kNoError), probe.out, probe.errOut);
-  if (probe.err) return errors::Fail(*probe.err);
-  return errors::Fail(errors::Errorf("port forwarding is not listening on port {}", port));
 }
 
-std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out) {
-  return std::make_unique<K8SAdapter>(config, io, out);
+// Stops and collects our kubectl: one that ended is collected, one that
+// never came up does not get to listen later.
+void K8SAdapter::dropForwarding() {
+  if (forwarding_) forwarding_->Stop();
+  forwarding_.reset();
+}
+
+std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports) {
+  return std::make_unique<K8SAdapter>(config, io, out, ports);
 }
 
 }  // namespace tuning

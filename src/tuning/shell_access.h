@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "ports/background.h"
 #include "ports/shell_result.h"
 
 namespace tuning {
@@ -11,7 +12,9 @@ class IO {
  public:
   virtual ~IO() = default;
   virtual ports::ShellResult ShellCmd(std::string_view command) = 0;
-  virtual ports::ShellResult ShellCmdBackground(std::string_view command) = 0;
+  // Starts the command in the background and returns at once, with the
+  // command itself to look after once it has started.
+  virtual ports::BackgroundStart ShellCmdBackground(std::string_view command) = 0;
 };
 
 }  // namespace tuning

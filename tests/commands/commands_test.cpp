@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <fmt/format.h>
 
 #include "commands/command_line.h"
 #include "commands/run.h"
@@ -33,6 +34,10 @@ const std::string kEvents =
     R"({"tuningEvents":[{"id":"e1","eventTitle":"/login","eventType":"url","severity":"High","decision":"undecided",)"
     R"("metrics":[{"metric":"urls","count":4}],"attackTypes":["SQL Injection"]},)"
     R"({"id":"e2","eventTitle":"10.0.0.7","eventType":"source","severity":"Low"}]})";
+// Decided as the service writes decisions: in any letter case.
+const std::string kDecided =
+    R"({"tuningEvents":[{"id":"d1","eventTitle":"/admin","eventType":"url","severity":"Critical","decision":"Benign"},)"
+    R"({"id":"d2","eventTitle":"/Login/reset","eventType":"url","severity":"High","decision":"malicious"}]})";
 const std::string kLogs = "b,a,c\n1,x<y,<nil>\n\"2, two\",\"say \"\"hi\"\"\",3\n";
 
 class Commands : public ops_test::OpsTest {
@@ -60,6 +65,14 @@ class Commands : public ops_test::OpsTest {
     Assets({"a1", "a/2"});
     service.Answer("/api/v2/assets/a1/tuning", {200, kEvents});
     service.Answer("/api/v2/assets/a%2F2/tuning", {200, R"({"tuningEvents":[{"id":"e3","eventType":"url"}]})"});
+    service.Answer("/api/v2/assets/a1/tuning/review", {200, kDecided});
+    service.Answer("/api/v2/assets/a%2F2/tuning/review", {200, R"({"tuningEvents":[]})"});
+  }
+  // The IDs a JSON events report lists, in order.
+  std::vector<std::string> ListedIds() const {
+    std::vector<std::string> ids;
+    for (const auto& e : nlohmann::json::parse(out.text)) ids.push_back(e["id"]);
+    return ids;
   }
 
   Recorder out, err;
@@ -286,13 +299,95 @@ TEST_F(Commands, DecideWithABadLineSendsNothing) {
   EXPECT_EQ(out.text, "");
   EXPECT_THAT(err.text, AllOf(HasSubstr(file.string() + ":3: unknown decision \"maybe\""),
                               HasSubstr("argument 1: expected EVENT_ID=DECISION: e3"),
-                              HasSubstr(file.string() + ":2: no open tuning suggestion has the ID \"gone\""),
+                              HasSubstr(file.string() + ":2: no tuning suggestion has the ID \"gone\""),
                               HasSubstr("nothing was sent")));
   EXPECT_THAT(err.text, Not(HasSubstr(":1:")));
   EXPECT_EQ(inputReads, 0);
 
   EXPECT_EQ(Run({"decide", "-f", (dir / "missing").string()}), 2);
   EXPECT_THAT(err.text, HasSubstr("cannot read the decisions: open "));
+}
+
+TEST_F(Commands, EventFiltersCombine) {
+  ServeEvents();
+  struct Case {
+    std::vector<std::string> filters;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"e1", "e2", "e3"}},
+      {{"-q", "LOGIN"}, {"e1"}},  // the title, in either letter case
+      {{"-q", "e3"}, {"e3"}},     // the event ID
+      {{"-q", "10.0.0"}, {"e2"}},
+      {{"-severity", "high"}, {"e1"}},
+      {{"-severity", "LOW, high"}, {"e1", "e2"}},
+      {{"-q", "login", "-severity", "low"}, {}},
+      {{"a1", "-q", "e"}, {"e1", "e2"}},
+      {{"-decision", "malicious"}, {"d2"}},  // decided ones only
+      {{"-decision=benign,malicious", "-q", "login"}, {"d2"}},
+      {{"-decided", "-severity", "critical"}, {"d1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"events", "-o", "json"};
+    args.insert(args.end(), c.filters.begin(), c.filters.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(Run(args), 0) << err.text;
+    EXPECT_EQ(ListedIds(), c.ids);
+    EXPECT_EQ(err.text, c.ids.empty() ? "no tuning event matches the filters\n" : "");
+  }
+}
+
+TEST_F(Commands, EventsTellWhatTheyLeaveOut) {
+  ServeEvents();
+  service.Answer("/api/v2/assets/a1/tuning", {200, "{\"tuningEvents\":[{\"id\":\"e\xff" "1\"},{\"id\":\"e2\"}]}"});
+  EXPECT_EQ(Run({"events", "a1", "-o", "json"}), 0);
+  EXPECT_EQ(ListedIds(), std::vector<std::string>{"e2"});
+  EXPECT_EQ(err.text, "left out tuning event \"e\\xff1\" of asset: a1: its ID is not valid UTF-8, so it can be "
+                      "neither shown as it is nor decided\n");
+}
+
+TEST_F(Commands, DecideAppliesTheSameDecisionsAgain) {
+  ServeEvents();
+  // d1 is decided benign (written Benign), d2 malicious: the first is
+  // skipped, the second sent again with its new decision.
+  EXPECT_EQ(Run({"decide", "e1=benign", "d1=benign", "d2=dismiss", "d1=benign"}), 0) << err.text;
+  EXPECT_THAT(Posts(), ElementsAre(R"(/api/v2/assets/a1/tuning [{"id":"e1","decision":"benign"},)"
+                                   R"({"id":"d2","decision":"dismiss"}])"));
+  EXPECT_EQ(err.text, "argument 2: \"d1\" is decided benign already: skipped\n");
+  EXPECT_EQ(out.text, "a1: 2 decisions sent\n  e1 benign\n  d2 dismiss\n");
+
+  // Nothing left to send is no failure; undecided cannot reopen one.
+  service.Forget();
+  EXPECT_EQ(Run({"decide", "d1=BENIGN", "d2=undecided", "-o", "json"}), 0) << err.text;
+  EXPECT_THAT(Posts(), IsEmpty());
+  EXPECT_EQ(out.text, "[]\n");
+  EXPECT_EQ(err.text, "argument 1: \"d1\" is decided benign already: skipped\n"
+                      "argument 2: \"d2\" is decided malicious already, and undecided is never sent: it stays so\n"
+                      "nothing to send: every decision given is made already or undecided\n");
+}
+
+TEST_F(Commands, DecideDryRunChecksAndShowsButSendsNothing) {
+  ServeEvents();
+  EXPECT_EQ(Run({"decide", "--dry-run", "e1=benign", "e3=Malicious", "d1=benign", "e2=undecided"}), 0) << err.text;
+  EXPECT_EQ(out.text, "a/2: 1 decision to send\n  e3 malicious\na1: 1 decision to send\n  e1 benign\n");
+  EXPECT_THAT(err.text, HasSubstr("dry run: nothing was sent\n"));
+  EXPECT_EQ(Run({"decide", "-dry-run", "e1=benign", "-o", "json"}), 0);
+  EXPECT_EQ(nlohmann::json::parse(out.text),
+            nlohmann::json::parse(R"([{"assetId":"a1","decisions":[{"id":"e1","decision":"benign"}]}])"));
+  EXPECT_EQ(Run({"decide", "-dry-run", "e1=benign", "gone=benign"}), 2);
+  EXPECT_EQ(out.text, "");
+  EXPECT_THAT(Posts(), IsEmpty());
+}
+
+TEST_F(Commands, DecideNamesTheFirstTwentyWrongLines) {
+  ServeEvents();
+  std::vector<std::string> args{"decide", "e1=maybe"};
+  for (int i = 1; i <= 30; ++i) args.push_back(fmt::format("x{}=benign", i));
+  EXPECT_EQ(Run(args), 2);
+  EXPECT_THAT(err.text, AllOf(HasSubstr("argument 1: unknown decision \"maybe\""),
+                              HasSubstr("argument 20: no tuning suggestion has the ID \"x19\""),
+                              Not(HasSubstr("\"x20\"")), HasSubstr("\n... and 11 more\nnothing was sent\n")));
+  EXPECT_THAT(Posts(), IsEmpty());
 }
 
 // A connection whose POSTs for one asset fail.

@@ -167,6 +167,70 @@ TEST_P(CommandMode, DecisionFileRoundTrip) {
                                                        "\",\"decision\":\"malicious\"}]"}));
 }
 
+TEST_P(CommandMode, AReviewedFileAppliesTwiceAndDryRunSendsNothing) {
+  std::ofstream(box.work / "reviewed.csv") << kLoginEvent << ",benign\n" << kPortalEvent << ",malicious\n";
+  auto dry = tool({"decide", "-dry-run", "-f", "reviewed.csv"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "admin/portal: 1 decision to send\n  " + kPortalEvent + " malicious\nshop-frontend: 1 decision "
+                     "to send\n  " + kLoginEvent + " benign\n");
+  EXPECT_THAT(dry.err, HasSubstr("dry run: nothing was sent"));
+  EXPECT_THAT(decisionPosts(), IsEmpty());
+
+  auto first = tool({"decide", "-f", "reviewed.csv"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(decisionPosts().size(), 2u);
+
+  // Both are decided now, as the file says: skipped, with a note each.
+  sim->ClearRecords();
+  auto again = tool({"decide", "-f", "reviewed.csv", "-o", "json"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(parse(again.out), json::array());
+  EXPECT_THAT(again.err, AllOf(HasSubstr("reviewed.csv:1: \"" + kLoginEvent + "\" is decided benign already: skipped"),
+                               HasSubstr("reviewed.csv:2: \"" + kPortalEvent + "\" is decided malicious already")));
+  EXPECT_THAT(decisionPosts(), IsEmpty());
+
+  // Reviewed again with another decision: sent again.
+  std::ofstream(box.work / "reviewed.csv") << kLoginEvent << ",benign\n" << kPortalEvent << ",dismiss\n";
+  auto changed = tool({"decide", "-f", "reviewed.csv"});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_EQ(decisionPosts(), (std::vector<std::string>{"/api/v2/assets/admin%2Fportal/tuning [{\"id\":\"" +
+                                                       kPortalEvent + "\",\"decision\":\"dismiss\"}]"}));
+
+  // A wrong file stays wrong in a dry run.
+  std::ofstream(box.work / "reviewed.csv") << kLoginEvent << ",approve\n";
+  dry = tool({"decide", "--dry-run", "-f", "reviewed.csv"});
+  EXPECT_EQ(dry.status, 2);
+  EXPECT_EQ(dry.out, "");
+}
+
+TEST_P(CommandMode, OutputOptionInEverySpelling) {
+  const std::string want = tool({"stats", "shop-frontend", "-o", "json"}).out;
+  EXPECT_EQ(parse(want).size(), 1u);
+  for (const std::vector<std::string>& spelling :
+       {std::vector<std::string>{"-o=json"}, {"-output", "json"}, {"-output=json"}, {"--output", "json"},
+        {"--output=json"}, {"--o", "json"}}) {
+    SCOPED_TRACE(testing::PrintToString(spelling));
+    std::vector<std::string> args{"stats", "shop-frontend"};
+    args.insert(args.end(), spelling.begin(), spelling.end());
+    auto outcome = tool(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, want);
+  }
+}
+
+TEST_P(CommandMode, AWordThatIsNoCommandIsAUsageErrorWithoutReadingInput) {
+  e2e::Run open;
+  open.signalWhen = "\x01never";  // keeps the input open: a read would wait for ever
+  auto typo = tool({"stat"}, open);
+  EXPECT_EQ(typo.status, 2);
+  EXPECT_EQ(typo.out, "");
+  EXPECT_THAT(typo.err, AllOf(StartsWith("unknown command \"stat\" (did you mean \"stats\"?)\n"),
+                              HasSubstr("The commands are stats, events, logs, summary, decide")));
+  // Nothing was detected, started or asked.
+  EXPECT_THAT(sim->Calls(), IsEmpty());
+  EXPECT_THAT(sim->Requests(), IsEmpty());
+}
+
 TEST_P(CommandMode, BadDecisionFileSendsNothing) {
   std::ofstream(box.work / "wrong.csv") << kLoginEvent << ",benign\n"
                                         << "no-such-event,benign\n"
@@ -175,7 +239,7 @@ TEST_P(CommandMode, BadDecisionFileSendsNothing) {
   auto decide = tool({"decide", "-f", "wrong.csv", kGatewayEvent + "=dismiss"});
   EXPECT_EQ(decide.status, 2);
   EXPECT_EQ(decide.out, "");
-  EXPECT_THAT(decide.err, AllOf(HasSubstr("wrong.csv:2: no open tuning suggestion has the ID \"no-such-event\""),
+  EXPECT_THAT(decide.err, AllOf(HasSubstr("wrong.csv:2: no tuning suggestion has the ID \"no-such-event\""),
                                 HasSubstr("wrong.csv:3: unknown decision \"approve\""),
                                 HasSubstr("wrong.csv:4: expected EVENT_ID,DECISION: just text"),
                                 HasSubstr("nothing was sent"), Not(HasSubstr("wrong.csv:1:")),

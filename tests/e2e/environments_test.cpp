@@ -220,8 +220,8 @@ TEST_F(Kubernetes, DiscoversPodsAndForwardsThroughTheFirstFreePort) {
   EXPECT_THAT(box.ReadLog(), HasSubstr("Communication with background process is terminated"));
 }
 
-// The local port, checked with the real sudo lsof; busy ports are held by a
-// listener that is not kubectl.
+// The local port, free when the tool can bind it itself; busy ports are held
+// by a listener that is not kubectl.
 struct PortCase {
   std::string name;
   std::vector<std::string> args;
@@ -374,7 +374,7 @@ TEST_P(BadPolicy, DockerStartFailsWithHintsAndReasonInLog) {
   }
   sim->SetPrograms(programs);
   auto outcome = exec({"-env", "docker", "-agent", "demo-agent", "-tuning-host", sim->Host()}, "q\n");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, kWelcome + failedStart("Docker"));
   EXPECT_THAT(box.ReadLog(), AllOf(HasSubstr("Failed to initialize the tool: "), HasSubstr(c.reason)));
   EXPECT_THAT(sim->Requests(), IsEmpty());
@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Environments, MissingProgramFailsTheStart) {
   sim->UseScenario("embedded");  // no kubectl on this host
   auto outcome = exec({"-env", "k8s"}, "q\n");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, kWelcome +
                              "\nFailed to get rules file: /etc/qv/conf/rules/rules.policy kubectl: not installed in "
                              "this simulated environment\n\n" +

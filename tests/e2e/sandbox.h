@@ -28,12 +28,25 @@
 // land in Outcome::out (no echo, no line-end translation), SIGINT and SIGQUIT
 // are typed as the interrupt and quit keys (so the kernel signals the
 // terminal's foreground group), SIGHUP closes the terminal (a hang-up), and
-// any other signal is sent to the tool.
+// any other signal is sent to the tool. The interrupt key flushes what was
+// typed and not yet read, so what is to be typed after it goes in
+// inputAfterSignal.
+// Instead of the tool, a run may start another program (a script that
+// starts the tool, such as sim/demo.sh).
+//
+// A run can also go step by step, as an operator at the keyboard would: each
+// step waits until standard output shows its text (after the previous step's),
+// runs an action in the test, then types its input. Standard input stays open
+// until the last step has typed.
 //
 // A run may also carry shell scripts that PID 1 runs inside the sandbox's mounts
 // before the tool starts (prepare: a small tmpfs, a full disk) and after it
 // ended (finish: copy out what a private mount holds), and a check to run in
 // the test the moment signalWhen shows, before the signal goes out (whenShown).
+// More input can follow the signal (inputAfterSignal), and a shell script can
+// stand in for the tool's command line, to put the tool in a pipeline or
+// redirect its streams (script, with the tool in $TG_TOOL); the outcome's
+// status is then the script's.
 #pragma once
 
 #include <arpa/inet.h>
@@ -81,13 +94,23 @@ namespace fs = std::filesystem;
 inline constexpr const char* kToolPath = TG_TOOL_PATH;
 inline constexpr const char* kBasePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
+// One step of a run (see above).
+struct Step {
+  std::string when;             // wait until standard output shows this
+  std::function<void()> action; // then run this in the test
+  std::string input;            // then type this
+};
+
 struct Run {
+  std::string program;                         // default: the tool (kToolPath)
   std::vector<std::string> args;               // after the program name
   std::map<std::string, std::string> env;      // on top of PATH and HOME
   std::vector<std::string> pathFirst;          // directories put before everything else on PATH
   bool stubsFirst = true;                      // then the sandbox's stub directory, when it exists
+  std::string basePath = kBasePath;            // then these: the system's programs
   std::string cwd;                             // default: the sandbox's work directory
   std::string input;                           // standard input, written at once, then closed
+  std::vector<Step> steps;                     // then these, one after another
   bool closeStdin = false;                     // start the tool with no standard input at all ("<&-")
   std::chrono::milliseconds timeLimit{30000};  // then the whole run is killed
   std::string netns;                           // a network namespace to join (/proc/PID/ns/net); none: the host's
@@ -98,6 +121,9 @@ struct Run {
   bool terminal = false;                       // on a pseudo-terminal (see above)
   std::vector<int> checkPorts;                 // 127.0.0.1 ports that must be free once the tool ended
   std::function<void()> whenShown;             // run once signalWhen shows, before the signal
+  std::string inputAfterSignal;                // typed once the signal went out (the input stays open)
+  std::string script;                          // run "/bin/sh -c script" instead of the tool, which
+                                               // the script finds in $TG_TOOL (pipelines, redirections)
   std::string prepare;                         // /bin/sh script run in the sandbox before the tool
   std::string finish;                          // /bin/sh script run in the sandbox after the tool
 };
@@ -320,10 +346,12 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   Outcome outcome;
 
   // Everything the children need is made before the fork.
-  std::vector<std::string> argStore{kToolPath};
+  std::vector<std::string> argStore{run.program.empty() ? std::string(kToolPath) : run.program};
   argStore.insert(argStore.end(), run.args.begin(), run.args.end());
-  std::map<std::string, std::string> env{{"HOME", "/root"}, {"PATH", kBasePath}};
-  if (run.stubsFirst && fs::exists(stubs)) env["PATH"] = stubs.string() + ":" + kBasePath;
+  if (!run.script.empty()) argStore = {"/bin/sh", "-c", run.script};
+  std::map<std::string, std::string> env{{"HOME", "/root"}, {"PATH", run.basePath}};
+  if (!run.script.empty()) env["TG_TOOL"] = kToolPath;
+  if (run.stubsFirst && fs::exists(stubs)) env["PATH"] = stubs.string() + ":" + run.basePath;
   for (auto dir = run.pathFirst.rbegin(); dir != run.pathFirst.rend(); ++dir) env["PATH"] = *dir + ":" + env["PATH"];
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env[name] = value;
@@ -404,7 +432,7 @@ inline Outcome Sandbox::Exec(const Run& run) const {
     pid_t reaper = ::fork();
     if (reaper < 0) detail::failSetup(err[1], "fork");
     if (reaper == 0) {
-      // /proc of this PID namespace: lsof and the leftover check see only the sandbox.
+      // /proc of this PID namespace: the leftover check sees only the sandbox.
       if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
         detail::failSetup(err[1], "mount /proc");
       }
@@ -523,12 +551,16 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   // prompt instead of meeting the end of its input. A terminal has no end
   // of input to close: the end-of-file key (Ctrl-D) stands for it.
   const bool holdInput = !run.signalWhen.empty() || run.signalIf;
-  const std::string input = run.input + (master >= 0 && !holdInput ? "\x04" : "");
+  const std::string endOfInput = master >= 0 && !holdInput ? "\x04" : "";
+  std::string input = run.input + (run.steps.empty() ? endOfInput : "");
+  size_t nextStep = 0;
+  size_t stepSearch = 0;  // where the next step's text is looked for
   std::string statusBytes;
   size_t written = 0;
   int inFd = in[1];
   int heldFd = -1;
   auto inputDone = [&] {
+    if (nextStep < run.steps.size()) return;  // more to type later
     if (holdInput) heldFd = inFd;
     else ::close(inFd);
     inFd = -1;
@@ -538,7 +570,17 @@ inline Outcome Sandbox::Exec(const Run& run) const {
   int open = 3;
   int fds[3] = {out[0], err[0], st[0]};
   std::string* sinks[3] = {&outcome.out, &outcome.err, &statusBytes};
-  while (open > 0 || inFd >= 0) {
+  while (open > 0 || (inFd >= 0 && written < input.size())) {
+    for (; nextStep < run.steps.size(); ++nextStep) {
+      const Step& step = run.steps[nextStep];
+      const size_t at = outcome.out.find(step.when, stepSearch);
+      if (at == std::string::npos) break;
+      stepSearch = at + step.when.size();
+      if (step.action) step.action();
+      input += step.input;
+      if (nextStep + 1 == run.steps.size()) input += endOfInput;
+    }
+    if (inFd >= 0 && written == input.size()) inputDone();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 && !outcome.timedOut) {
       outcome.timedOut = true;
@@ -568,12 +610,15 @@ inline Outcome Sandbox::Exec(const Run& run) const {
         // PID 1 of the sandbox relays it to the tool.
         ::kill(reaper, run.signal == SIGKILL ? detail::kRelayedKill : run.signal);
       }
+      if (!run.inputAfterSignal.empty() && (heldFd >= 0 || inFd >= 0)) {
+        logs::WriteAll(heldFd >= 0 ? heldFd : inFd, run.inputAfterSignal);
+      }
     }
     std::vector<pollfd> polled;
     for (int fd : fds) {
       if (fd >= 0) polled.push_back({fd, POLLIN, 0});
     }
-    if (inFd >= 0) polled.push_back({inFd, POLLOUT, 0});
+    if (inFd >= 0 && written < input.size()) polled.push_back({inFd, POLLOUT, 0});
     const long patience = run.signalIf && !outcome.signalled ? 10 : 1000;
     int wait = outcome.timedOut ? 1000 : static_cast<int>(std::min<long>(left.count(), patience));
     int ready = ::poll(polled.data(), polled.size(), wait);

@@ -30,6 +30,9 @@ const std::string kMainMenu = "\n1. View statistics\n2. Manage tuning suggestion
 const std::string kFirstId = "f3a1c9e2-5b7d-4e10-9a3c-1d2e3f4a5b61";
 const std::string kLogsSeparator = "\n===================================\n";
 const std::string kPagedMark = "--- paged\n";
+// How the all-assets list of the demo data begins.
+const std::string kAllAssetsReports =
+    "\nTuning Suggestions: All Assets\n==============\nTuning Id     : 1\nAsset Id      : shop-frontend\n";
 
 class AtTerminal : public testing::Test {
  protected:
@@ -66,17 +69,20 @@ class AtTerminal : public testing::Test {
 };
 
 TEST_F(AtTerminal, ReportsAndLogsGoThroughThePagerAndTheMenuComesBack) {
-  // Statistics, decided suggestions, then the logs of the first suggestion.
+  // Statistics, decided suggestions, then the logs of the first suggestion,
+  // and back through its list.
   auto outcome = exec("1\n3\n2\n1\n1\n1\n1\ny\nB\nB\nb\nq\n", {{"PAGER", "recpager"}, {"NO_COLOR", "1"}});
   const std::string paged = Paged();
 
   const size_t stats = paged.find(kPagedMark + "\n Statistics\n==============\nAsset Id           : shop-frontend\n");
   const size_t decided = paged.find(kPagedMark + "\nLearning Events Decided\n==============\n");
+  const size_t list = paged.find(kPagedMark + kAllAssetsReports);
   const size_t logs = paged.find(kPagedMark + "{\n    \"attackTypes\": \"SQL Injection, Cross Site Scripting\",\n");
   EXPECT_NE(stats, std::string::npos) << paged;
   EXPECT_LT(stats, decided);
-  EXPECT_LT(decided, logs);
-  EXPECT_TRUE(paged.ends_with("}\n" + kLogsSeparator)) << paged;
+  EXPECT_LT(decided, list);
+  EXPECT_LT(list, logs);
+  EXPECT_NE(paged.find("}\n" + kLogsSeparator + kPagedMark + kAllAssetsReports, logs), std::string::npos) << paged;
 
   // The terminal shows the menus around the pager, and none of the reports.
   const std::string& out = outcome.out;
@@ -87,6 +93,28 @@ TEST_F(AtTerminal, ReportsAndLogsGoThroughThePagerAndTheMenuComesBack) {
   // Back from the pager, the screen again: the summary of the logs, then the menu.
   EXPECT_THAT(out, HasSubstr("Do you still want to show on screen? (y/n)\nRequests    3 from "));
   EXPECT_TRUE(out.ends_with("[tarn-gate] choose option:Exiting tool\n")) << out;
+}
+
+TEST_F(AtTerminal, ASuggestionListsReportsArePagedAndItsPickListIsNot) {
+  // The all-assets list and its pick list, back; one asset's list, back; leave.
+  auto outcome = exec("2\n1\n1\nB\n2\n3\nB\nb\nq\n", {{"PAGER", "recpager"}, {"NO_COLOR", "1"}});
+  const std::string paged = Paged();
+  EXPECT_TRUE(paged.starts_with(kPagedMark + kAllAssetsReports)) << paged;
+  EXPECT_THAT(paged, HasSubstr("Attack Types  :\n- Cross Site Request Forgery\n" + kPagedMark +
+                               "\nTuning Suggestions: admin/portal\n==============\nTuning Id     : 1\n"
+                               "Asset Id      : admin/portal\n"));
+  EXPECT_THAT(paged, Not(HasSubstr("Choose tuning suggestion")));
+  EXPECT_THAT(paged, Not(HasSubstr("/api/login - High")));
+
+  // The entries follow on the terminal, beside their prompt, and so does the
+  // numbered pick list.
+  const std::string& out = outcome.out;
+  EXPECT_THAT(out, Not(HasSubstr("Tuning Suggestions:")));
+  EXPECT_THAT(out, HasSubstr("\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n"
+                             "[tarn-gate/tuning/All Assets] Choose option [Save]:\n1. Url           /api/login - High\n"));
+  EXPECT_THAT(out, HasSubstr("\n10. Parameter name session_token - Low\nB. Back\n\n[tarn-gate/tuning] Choose Tuning ID:"));
+  EXPECT_THAT(out, HasSubstr("\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n"
+                             "[tarn-gate/tuning/admin/portal] Choose option [Save]:"));
 }
 
 TEST_F(AtTerminal, WithoutPagerLessQuitsOnOneScreenPassesColourAndKeepsTheText) {
@@ -118,10 +146,13 @@ TEST_F(AtTerminal, QuittingThePagerEarlyOnAHundredThousandRowsLosesNothing) {
     for (int i = 0; i < 100000; ++i) csv << "2024-11-15T08:10:20Z,10.0.0." << i % 250 << ",/api/login/" << i << ",x\n";
   }
   // The operator reads five lines and quits; then decides, saves and leaves.
+  // The list before and after is paged too, five lines each.
   auto outcome = exec("2\n1\n1\n1\n1\ny\n3\n2\nS\ny\nB\nb\nq\n",
-                      {{"PAGER", "head -n 5 > \"$PWD/paged.txt\""}, {"NO_COLOR", "1"}});
-  EXPECT_EQ(Paged(), "{\n    \"httpUriPath\": \"/api/login/0\",\n    \"matchedSample\": \"x\",\n"
-                     "    \"sourceIp\": \"10.0.0.0\",\n    \"time\": \"2024-11-15T08:10:20Z\"\n");
+                      {{"PAGER", "head -n 5 >> \"$PWD/paged.txt\""}, {"NO_COLOR", "1"}});
+  EXPECT_EQ(Paged(), kAllAssetsReports +
+                         "{\n    \"httpUriPath\": \"/api/login/0\",\n    \"matchedSample\": \"x\",\n"
+                         "    \"sourceIp\": \"10.0.0.0\",\n    \"time\": \"2024-11-15T08:10:20Z\"\n" +
+                         kAllAssetsReports);
   const std::string& out = outcome.out;
   EXPECT_THAT(out, HasSubstr("The number of logs rows is: 100001\nDo you still want to show on screen? (y/n)"
                              "\nRequests    100,000 from "));
@@ -165,6 +196,35 @@ TEST_F(AtTerminal, TheSuggestionScreenSumsUpItsLogs) {
   auto piped = exec("2\n1\n1\n1\nB\nB\nb\ny\nq\n", {{"LANG", "C.UTF-8"}}, false);
   EXPECT_THAT(piped.out, Not(HasSubstr("Requests ")));
   EXPECT_THAT(piped.out, HasSubstr("B. Back\n\n\n1. View logs\n"));
+}
+
+// A compound $PAGER keeps a shell between the tool and the pager. The quit
+// key ends that shell, while the pager, which handles the key as less does,
+// still has the screen: the menu comes back only once the pager has ended.
+TEST_F(AtTerminal, QuitKeyWithACompoundPagerReturnsOnceThePagerHasEnded) {
+  box.Stub("keypager", "trap '' QUIT INT; echo 'pager reading'; cat >/dev/null; sleep 1; echo 'pager ended'");
+  e2e::Run run;
+  run.args = {"-env", "embedded"};
+  run.terminal = true;
+  run.input = "1\n";
+  run.env["TUNING_HOST"] = sim->Host();
+  run.env["PAGER"] = "keypager; :";
+  run.signalWhen = "pager reading";
+  run.signal = SIGQUIT;
+  run.inputAfterSignal = "q\n";
+  run.timeLimit = std::chrono::seconds(30);
+  sim->Apply(run);
+  auto outcome = box.Exec(run);
+  ASSERT_EQ(outcome.setupError, "");
+  ASSERT_TRUE(outcome.signalled) << outcome.out;
+  EXPECT_FALSE(outcome.timedOut) << outcome.out;
+  EXPECT_EQ(outcome.status, 0) << outcome.out;
+  const size_t ended = outcome.out.find("pager ended\n");
+  ASSERT_NE(ended, std::string::npos) << outcome.out;
+  // The menu's prompt comes again only after the pager's last word.
+  const size_t prompt = outcome.out.find("[tarn-gate] choose option:", outcome.out.find("pager reading"));
+  EXPECT_LT(ended, prompt) << outcome.out;
+  EXPECT_THAT(outcome.leftovers, testing::IsEmpty());
 }
 
 TEST_F(AtTerminal, ColourFollowsNoColorAndTerm) {
@@ -211,6 +271,20 @@ TEST_F(AtTerminal, ProgressShowsOnTheTerminalOnlyAndIsErased) {
   EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
 }
 
+// The command mode shows the menus' progress line when standard error is a
+// terminal, and only then; the report itself stays as it is.
+TEST_F(AtTerminal, CommandsShowProgressOnStandardErrorAtATerminal) {
+  const std::vector<std::string> stats = {"-env", "embedded", "stats", "-o", "json"};
+  auto outcome = exec("", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, true, stats);
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 0/4 assets\033[K"));
+  EXPECT_THAT(outcome.out, HasSubstr("\rFetching statistics: 4/4 assets\033[K\r\033[K[\n  {\n    \"assetId\": "));
+  EXPECT_FALSE(fs::exists(box.work / "paged.txt"));
+
+  auto piped = exec("", {{"PAGER", "recpager"}, {"TERM", "xterm"}}, false, stats);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_TRUE(piped.out.starts_with("[\n  {\n    \"assetId\": \"shop-frontend\"")) << piped.out;
+}
+
 TEST_F(AtTerminal, DecisionsSaySavedOrNotAndLeavingNamesWhatIsLost) {
   auto outcome = exec(
       // Decide the first suggestion, save from its screen; back out with no
@@ -249,8 +323,15 @@ TEST_F(AtTerminal, StartUpSaysWhereTheToolIs) {
                                  e2e::kSimNamespace + "; tuning service pod " + sim::kTuningPod +
                                  " on localhost:9999 (forwarded); 4 assets" + log));
 
-  // Piped, start-up says nothing more.
+  // Nothing listens where the service should be (in the service's network
+  // namespace, only its own port is open): the line says so, and why.
   sim->UseScenario("embedded");
+  auto unreachable = exec("q\n", {{"TUNING_HOST", "127.0.0.1:9"}});
+  EXPECT_TRUE(unreachable.out.starts_with(kWelcome + "Embedded: agent on this host; tuning service 127.0.0.1:9 cannot "
+                                          "be reached: connection refused; 4 assets" + log + kMainMenu))
+      << unreachable.out;
+
+  // Piped, start-up says nothing more.
   auto piped = exec("q\n", {}, false);
   EXPECT_EQ(piped.out, kWelcome + "\n1. View statistics\n2. Manage tuning suggestions for learning\n"
                                   "3. View tuning decisions\nQ. Quit\n\nExiting tool\n");

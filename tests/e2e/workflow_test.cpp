@@ -27,7 +27,8 @@
 // In stdout and requests, {{host}} stands for the service's "127.0.0.1:PORT", and a
 // line holding {{any}} matches a line with any text in its place (error places).
 // In every case, standard output, standard error and the log hold no raw
-// control byte but the line end, whatever the service and the policy sent.
+// control byte but the line end, and no character that reorders the display,
+// whatever the service and the policy sent.
 //
 // TG_E2E_ACTUAL_DIR=DIR writes each run's actual stdout and requests to DIR.
 #include <algorithm>
@@ -232,14 +233,17 @@ void keepActual(const std::string& name, const std::string& host, const std::str
   for (const auto& r : requests) req << replaceAll(r, host, "{{host}}") << "\n";
 }
 
-// The first raw control byte of text other than the line end (C0, DEL, or a
-// C1 control in UTF-8), and where it stands; "" when there is none.
+// The first raw control byte of text other than the line end (C0, DEL, a C1
+// control in UTF-8, or a bidirectional control: U+202A..U+202E, U+2066..U+2069),
+// and where it stands; "" when there is none.
 std::string firstControl(const std::string& text) {
+  const auto at = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if ((b < 0x20 && b != '\n') || b == 0x7F || c1) {
+    const auto b = at(i);
+    const bool c1 = b == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F;
+    const bool bidi = b == 0xE2 && ((at(i + 1) == 0x80 && at(i + 2) >= 0xAA && at(i + 2) <= 0xAE) ||
+                                    (at(i + 1) == 0x81 && at(i + 2) >= 0xA6 && at(i + 2) <= 0xA9));
+    if ((b < 0x20 && b != '\n') || b == 0x7F || c1 || bidi) {
       return "byte " + std::to_string(b) + " at " + std::to_string(i) + ": " +
              text.substr(i >= 40 ? i - 40 : 0, 80);
     }

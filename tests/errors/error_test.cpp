@@ -25,21 +25,16 @@ TEST(ErrorForms, DetailedShowsEveryPlaceAndEndsAtAForeignCause) {
   auto mid = errors::Wrap(inner, "mid");
   auto outer = errors::Wrap(errors::Wrap(root, "one"), "two");
 
-  int line = __LINE__ - 4;
-  std::string d = mid.Detailed();
-  std::string file = __FILE__;
-  // "mid:\n    <function>\n        <file>:<line>\n  - inner:\n    ..."
-  ASSERT_EQ(d.rfind("mid:\n    ", 0), 0u) << d;
-  EXPECT_NE(d.find(fmt::format("\n        {}:{}\n  - inner:\n    ", file, line + 1)), std::string::npos) << d;
-  EXPECT_NE(d.find(fmt::format("\n        {}:{}", file, line)), std::string::npos) << d;
-  EXPECT_NE(d.back(), '\n');
+  const int line = __LINE__ - 4;
+  const std::string function = "{anonymous}::ErrorForms_DetailedShowsEveryPlaceAndEndsAtAForeignCause_Test::TestBody";
+  const std::string file = "tests/errors/error_test.cpp";
+  EXPECT_EQ(mid.Detailed(),
+            fmt::format("mid:\n    {0}\n        {1}:{2}\n  - inner:\n    {0}\n        {1}:{3}", function, file,
+                        line + 1, line));
 
-  std::string o = outer.Detailed();
-  EXPECT_EQ(o.substr(o.size() - std::string("\n  - exit status 1").size()), "\n  - exit status 1") << o;
-  // Three blocks: two, one, the foreign cause.
-  size_t blocks = 0;
-  for (size_t p = 0; (p = o.find("\n  - ", p)) != std::string::npos; ++p) ++blocks;
-  EXPECT_EQ(blocks, 2u);
+  EXPECT_EQ(outer.Detailed(), fmt::format("two:\n    {0}\n        {1}:{2}\n  - one:\n    {0}\n        {1}:{2}\n"
+                                          "  - exit status 1",
+                                          function, file, line + 2));
 }
 
 TEST(ErrorForms, OsErrorReadsLikeTheSystemInterface) {

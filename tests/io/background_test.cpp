@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "io/console.h"
+#include "ports/background.h"
 #include "logs/log.h"
 #include "support/files.h"
+#include "support/process_groups.h"
 
 extern char** environ;
 
@@ -59,15 +61,7 @@ pid_t waitForPid(const std::string& pidFile) {
 
 // True once no process of the group is left. The sleepers lose their shell
 // and become ours (we are a subreaper), so we collect them while we look.
-bool groupGone(pid_t group) {
-  for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
+bool groupGone(pid_t group) { return test_support::GroupGone(group, kPatience); }
 
 class Background : public testing::Test {
  protected:
@@ -163,6 +157,47 @@ TEST_F(Background, CommandThatEndedOnItsOwnIsStillCollected) {
   std::this_thread::sleep_for(20ms);
   console.TearDown();
   EXPECT_EQ(count(log(), kTerminated), 1u);
+}
+
+// The one who started a command can look after it: whether it still runs,
+// what it said so far, and stop it early. Looking collects nothing; the
+// command is collected once, by whoever stops it.
+TEST_F(Background, TheStarterSeesItRunAndStopsIt) {
+  std::shared_ptr<ports::BackgroundProcess> early;
+  std::shared_ptr<ports::BackgroundProcess> ended;
+  {
+    io::Console console;
+    early = console.ShellCmdBackground(groupCommand(path("pid"), "echo listening; echo careful >&2; ")).process;
+    ASSERT_NE(early, nullptr);
+    pid_t group = cleanUp(waitForPid(path("pid")));
+    ASSERT_GT(group, 0);
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         early->Out().empty() && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(early->Running());
+    EXPECT_EQ(early->Out(), "listening\n");
+    EXPECT_EQ(early->ErrOut(), "careful\n");
+    early->Stop();
+    EXPECT_FALSE(early->Running());
+    EXPECT_TRUE(groupGone(group));
+    EXPECT_EQ(count(log(), kTerminated), 1u) << "stopped and collected before Stop returned";
+
+    ended = console.ShellCmdBackground("echo gone >&2; exit 3").process;
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         ended->Running() && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(ended->Running());
+    EXPECT_EQ(ended->ErrOut(), "gone\n");
+    EXPECT_EQ(count(log(), kTerminated), 1u) << "an ended command waits for its collection";
+    early->Stop();  // a second stop does nothing
+  }
+  EXPECT_EQ(count(log(), kTerminated), 2u);
+  EXPECT_TRUE(noChildLeft());
+  // The adapter is gone; so, as far as anyone can tell, are its commands.
+  EXPECT_FALSE(early->Running());
+  EXPECT_EQ(ended->ErrOut(), "");
 }
 
 // Nobody reads a background command's output, yet the command must never

@@ -27,6 +27,7 @@ using menus_test::EventsAnswer;
 using model::StagePtr;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 constexpr const char* kHigh = "Severity      : \033[33mHigh\033[0m\n";
 constexpr const char* kBenign = "\033[32mbenign\033[0m";
@@ -72,6 +73,18 @@ TEST(AtTerminal, ReportsGoThroughThePager) {
   EXPECT_THAT(f.pager.received, HasSubstr("\nLearning Events Decided\n==============\nTuning Id     : 1\n"));
   EXPECT_THAT(f.pager.received, HasSubstr(std::string("Decision      : ") + kBenign + "\n" + kHigh));
   EXPECT_EQ(f.pager.commands, (std::vector<std::string>{"less -FRX", "less -FRX"}));
+
+  // A suggestion list's reports too; its entries, and the pick list after
+  // them, stay beside their prompt.
+  f.pager.received.clear();
+  StagePtr all = f.Answer(f.Enter(), "1");
+  EXPECT_EQ(f.Show(all), "\n1. Choose tuning suggestion to handle\nS. Save\nB. Back\n\n");
+  EXPECT_THAT(f.pager.received, StartsWith("\nTuning Suggestions: All Assets\n==============\nTuning Id     : 1\n"));
+  EXPECT_THAT(f.pager.received, HasSubstr("Url           : /post\n"));
+  f.pager.received.clear();
+  EXPECT_THAT(f.Show(f.Answer(all, "1")), HasSubstr("\n3. Url           /post - "));
+  EXPECT_EQ(f.pager.received, "");
+  EXPECT_EQ(f.pager.commands.size(), 3u);
 }
 
 TEST(AtTerminal, TheLogsViewGoesThroughThePagerAndQuittingKeepsTheScreen) {
@@ -148,7 +161,8 @@ TEST(AtTerminal, ListsAndTheDecisionMenuColourSeverityAndDecision) {
   AtTerminal f;
   auto tuning = f.Enter();
   StagePtr all = f.Answer(tuning, "1");
-  EXPECT_THAT(f.Show(all), HasSubstr("Url           : /login\n" + std::string(kHigh)));
+  f.Show(all);
+  EXPECT_THAT(f.pager.received, HasSubstr("Url           : /login\n" + std::string(kHigh)));
   StagePtr select = f.Answer(all, "1");
   EXPECT_EQ(f.Show(select), "\n1. Url           /login - \033[33mHigh\033[0m\n2. Source        10.0.0.7 - \033[33mHigh\033[0m\n"
                             "3. Url           /post - \033[33mHigh\033[0m\nB. Back\n\n");
@@ -197,7 +211,9 @@ TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
   auto tuning = f.Enter();
   StagePtr all = f.Answer(tuning, "1");
   StagePtr ask = f.Answer(all, "S");
-  EXPECT_EQ(f.Show(ask), "No decisions to send.\n");
+  EXPECT_EQ(f.Show(ask), "No decisions pending.\n");
+  EXPECT_EQ(f.Answer(ask, "y"), all);
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
 
   tuning->tuningEvents[0].Decision = "benign";
   tuning->tuningEvents[1].Decision = "malicious";
@@ -210,9 +226,16 @@ TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
   EXPECT_EQ(f.printed, "3 decisions sent to 2 assets\n");
   EXPECT_EQ(f.service->Posted("assets/shop/tuning").size(), 1u);
 
-  f.service->Fail("assets/blog/tuning", "busy");
-  f.Walk(all, {"S", "y"});
-  EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
+  // Only what is pending since then counts; a save that stops part way says
+  // what went out before the failure.
+  tuning->tuningEvents[0].Decision = "dismiss";
+  tuning->tuningEvents[2].Decision = "dismiss";
+  ask = f.Answer(all, "S");
+  EXPECT_EQ(f.Show(ask), "Decisions to send:\n  blog: 1 \033[2mdismiss\033[0m\n  shop: 1 \033[2mdismiss\033[0m\n");
+  f.service->Fail("assets/shop/tuning", "busy");
+  f.Answer(ask, "y");
+  EXPECT_EQ(f.printed, "1 decision sent to 1 asset\nCan't save decisions failed to set the tuning decision: busy\n");
+  EXPECT_EQ(f.Show(f.Answer(all, "S")), "Decisions to send:\n  shop: 1 \033[2mdismiss\033[0m\n");
 }
 
 TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
@@ -238,7 +261,7 @@ TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
 
   // Right after a save nothing is pending: no warning.
   f.Walk(all, {"", "y"});
-  EXPECT_EQ(tuning->Unsaved(), 0u);
+  EXPECT_EQ(tuning->PendingCount(), 0u);
   EXPECT_EQ(f.Answer(tuning, "b"), f.main);
   EXPECT_EQ(f.Answer(decide, "/"), f.main);
   // A decision taken back to undecided is never sent, so nothing is lost.

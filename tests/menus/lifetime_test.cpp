@@ -56,7 +56,7 @@ TEST(Lifetime, AListForOneAssetLivesWhileTheOperatorIsBelowIt) {
   StagePtr tuning = f.Enter();
   StagePtr current = f.Walk(tuning, {"2", "2"});
   Watch list = current;
-  current = f.Walk(current, {"1", "3"});  // a suggestion screen below the list
+  current = f.Walk(current, {"1", "1"});  // a suggestion screen below the list
   EXPECT_FALSE(list.expired());
   current = f.Walk(current, {"B", "S"});  // back on the list, then its Save question
   EXPECT_FALSE(list.expired());

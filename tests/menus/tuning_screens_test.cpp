@@ -94,7 +94,7 @@ TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
   EXPECT_TRUE(menus::getTuningAssets({}).empty());
 }
 
-TEST(SuggestionList, ForOneAssetOffersItsEventsNumberedInTheWholeList) {
+TEST(SuggestionList, ForOneAssetNumbersItsEventsAsItsReportDoes) {
   Flow f;
   auto tuning = f.Enter();
   auto blog = as<menus::TuningEvents>(f.Walk(tuning, {"2", "2"}));
@@ -104,32 +104,72 @@ TEST(SuggestionList, ForOneAssetOffersItsEventsNumberedInTheWholeList) {
   EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + kB1Text + kListEntries);
 
-  // Only blog's suggestion is offered, under its number in the whole list.
+  // Only blog's suggestion is offered, under its "Tuning Id" (its place in
+  // the whole list is 3).
   StagePtr select = f.Answer(blog, "1");
   EXPECT_EQ(select->InputMsg(), "[tarn-gate/tuning] Choose Tuning ID:");
-  EXPECT_EQ(f.Show(select), "\n3. Url           /post - High\nB. Back\n\n");
+  EXPECT_EQ(f.Show(select), "\n1. Url           /post - High\nB. Back\n\n");
   EXPECT_EQ(f.Answer(select, "B"), tuning);
 
-  // Numbers of shop's suggestions are invalid answers here.
+  // Numbers past the list, and shop's suggestions, are invalid answers here.
   const size_t asked = f.service->sent.size();
-  for (const char* other : {"1", "2", "Url           /login - High"}) {
+  for (const char* other : {"2", "3", "0", "Url           /login - High"}) {
     StagePtr again = f.Answer(select, other);
     EXPECT_EQ(f.printed, "This option is Invalid!\n") << other;
-    EXPECT_EQ(f.Show(again), "\n3. Url           /post - High\nB. Back\n\n");
+    EXPECT_EQ(f.Show(again), "\n1. Url           /post - High\nB. Back\n\n");
   }
   EXPECT_EQ(f.service->sent.size(), asked);
 
-  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "3"));
+  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "1"));
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
   EXPECT_EQ(screen->chosenAsset, "blog");
   EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.service->sent.back().first, menus_test::kBlogLogs);
 
-  // The all-assets list still offers every suggestion.
+  // The all-assets list still numbers every suggestion by its place.
   StagePtr allSelect = f.Walk(tuning, {"1", "1"});
   EXPECT_EQ(f.Show(allSelect), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
                                "3. Url           /post - High\nB. Back\n\n");
+  auto third = as<menus::TuneEventMenu>(f.Answer(allSelect, "3"));
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(&*third->chosenTuning, &tuning->tuningEvents[2]);
+}
+
+TEST(SuggestionList, AnEventIdAtThePromptSelectsAsItsNumberDoes) {
+  Flow f;
+  // An ID that is also a number, and an empty ID, which names nothing.
+  f.service->answers["assets/shop/tuning"] = EventsAnswer({EventJson("2", "/login"), EventJson("", "/cart")});
+  f.service->answers["assets/blog/tuning"] = EventsAnswer({EventJson("b1", "/post"), EventJson("b2", "/feed")});
+  auto tuning = f.Enter();
+  ASSERT_NE(tuning, nullptr);
+  struct Case {
+    std::vector<std::string> toList;  // the tuning screen's answers that lead to the list
+    std::string answer;
+    std::optional<size_t> record;  // the record chosen; none for an invalid answer
+  };
+  const std::vector<std::string> all = {"1"}, blog = {"2", "2"};
+  const std::vector<Case> cases = {
+      {all, "b2", 3},
+      {all, "2", 1},  // the number wins over the ID
+      {all, "", std::nullopt},
+      {all, "B2", std::nullopt},  // IDs are matched exactly
+      {blog, "b1", 2},
+      {blog, "2", 3},  // blog's second, not shop's suggestion "2"
+      {blog, "b2", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.toList) + " then " + c.answer);
+    StagePtr select = f.Answer(f.Walk(tuning, c.toList), "1");
+    auto screen = as<menus::TuneEventMenu>(f.Answer(select, c.answer));
+    if (!c.record) {
+      EXPECT_EQ(screen, nullptr);
+      EXPECT_EQ(f.printed, "This option is Invalid!\n");
+      continue;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[*c.record]);
+  }
 }
 
 TEST(SuggestionList, AllAssetsShowsEverySuggestion) {
@@ -144,7 +184,7 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   Flow f;
   auto tuning = f.Enter();
   StagePtr blog = f.Walk(tuning, {"2", "2"});
-  auto screen = as<menus::TuneEventMenu>(f.Walk(blog, {"1", "3"}));
+  auto screen = as<menus::TuneEventMenu>(f.Walk(blog, {"1", "1"}));
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
 
@@ -162,13 +202,15 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   EXPECT_THAT(f.Show(all), HasSubstr("==============\n" + kB1BenignText));
 
   // An empty answer saves from the all-assets list, S from the one-asset
-  // list and from the suggestion screen; each sends the decision.
+  // list and from the suggestion screen. The first sends the decision; then
+  // nothing is pending, and the others say so and send nothing.
   EXPECT_EQ(f.Walk(all, {"", "y"}), all);
-  EXPECT_EQ(f.Walk(blog, {"S", "yes"}), blog);
-  EXPECT_EQ(f.Walk(screen, {"", "Y"}), blog);
   EXPECT_EQ(f.printed, "");
-  const std::string body = R"([{"id":"b1","decision":"benign"}])";
-  EXPECT_EQ(f.service->Posted("assets/blog/tuning"), (std::vector<std::string>{body, body, body}));
+  EXPECT_EQ(f.Walk(blog, {"S", "yes"}), blog);
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
+  EXPECT_EQ(f.Walk(screen, {"", "Y"}), blog);
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
+  EXPECT_EQ(f.service->Posted("assets/blog/tuning"), (std::vector<std::string>{R"([{"id":"b1","decision":"benign"}])"}));
   EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
 
   // A new entry fetches anew; the unsaved state of the old records is gone.
@@ -194,6 +236,73 @@ TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
   EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
   // Every Save asks with a confirmation of its own.
   EXPECT_NE(f.Answer(all, "S"), ask);
+}
+
+// A save sends the assets that hold decisions not yet saved, each whole, and
+// nothing more; an asset the service refused stays pending.
+TEST(Saving, SendsOnlyTheAssetsWithPendingDecisions) {
+  Flow f;
+  auto tuning = f.Enter();
+  StagePtr all = f.Answer(tuning, "1");
+  auto decide = [&](const char* number, const char* decision) {
+    StagePtr screen = f.Walk(all, {"1", number});
+    f.Walk(screen, {"3", decision});
+  };
+  auto posted = [&] {
+    std::vector<std::string> out;
+    for (const auto& [uri, body] : f.service->sent) {
+      if (!body.empty() && uri != "/process-table") out.push_back(uri + " " + body);
+    }
+    f.service->sent.clear();
+    return out;
+  };
+  using V = std::vector<std::string>;
+
+  decide("1", "benign");
+  EXPECT_EQ(tuning->PendingCount(), 1u);
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"benign"}])"});
+  EXPECT_EQ(tuning->PendingCount(), 0u);
+
+  // A second save sends nothing.
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
+  EXPECT_EQ(posted(), V{});
+
+  // One more decision: only its asset goes out.
+  decide("3", "malicious");
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/blog/tuning [{"id":"b1","decision":"malicious"}])"});
+
+  // An asset goes out whole: its decision saved before goes again.
+  decide("2", "dismiss");
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"benign"},{"id":"s2","decision":"dismiss"}])"});
+
+  // Set back to what was saved, or to undecided: nothing to send.
+  decide("3", "benign");
+  decide("3", "malicious");
+  decide("2", "undecided");
+  EXPECT_EQ(tuning->PendingCount(), 0u);
+
+  // blog goes first and is taken; shop is refused and stays pending.
+  decide("1", "malicious");
+  decide("3", "dismiss");
+  f.service->Fail("assets/shop/tuning", "busy");
+  posted();
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
+  EXPECT_EQ(posted(), (V{R"(assets/blog/tuning [{"id":"b1","decision":"dismiss"}])",
+                         R"(assets/shop/tuning [{"id":"s1","decision":"malicious"}])"}));
+  EXPECT_EQ(tuning->PendingCount(), 1u);
+  EXPECT_TRUE(tuning->IsPending(0));
+  f.service->answers.erase("assets/shop/tuning");
+  f.Walk(all, {"", "y"});
+  EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"malicious"}])"});
+  EXPECT_EQ(tuning->PendingCount(), 0u);
 }
 
 TEST(SuggestionScreen, ViewConfirmationCountsTheHeaderAndNoExports) {

@@ -68,13 +68,16 @@ TEST_F(OpsTest, AllUndecidedSendsNothing) {
   EXPECT_THAT(LogLines(), Contains("INFO: tuning decisions to save: []"));
 }
 
-TEST_F(OpsTest, DecisionsStopAtTheFirstFailedRequest) {
-  service.Answer("/api/v2/assets/a1/tuning", {500, "no"});
+TEST_F(OpsTest, DecisionsStopAtTheFirstFailedRequestAndNameTheAssetsTaken) {
   service.Answer("/api/v2/assets/a2/tuning", {500, "no"});
-  auto st = operations::SetTuningDecision(state, {Event("e1", "a1", "benign"), Event("e2", "a2", "benign")});
+  std::vector<std::string> taken;
+  auto st = operations::SetTuningDecision(
+      state, {Event("e1", "a1", "benign"), Event("e2", "a2", "benign"), Event("e3", "a3", "benign")},
+      [&](const std::string& asset) { taken.push_back(asset); });
   ASSERT_FALSE(st);
-  EXPECT_THAT(st.error().Plain(), testing::StartsWith("failed to set the tuning decision: request /api/v2/assets/a"));
-  EXPECT_EQ(service.Requests().size(), 1u);
+  EXPECT_THAT(st.error().Plain(), testing::StartsWith("failed to set the tuning decision: request /api/v2/assets/a2"));
+  EXPECT_EQ(service.Requests().size(), 2u);
+  EXPECT_THAT(taken, ElementsAre("a1"));
 }
 
 }  // namespace

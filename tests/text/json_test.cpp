@@ -18,6 +18,9 @@ TEST(JsonString, EscapesAsTheServiceAndTheReportsExpect) {
       {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
       {"/a?x=1&y=<b>", R"("/a?x=1\u0026y=\u003cb\u003e")"},
       {"a\u2028b\u2029c", R"("a\u2028b\u2029c")"},
+      // What steers a terminal's display: C1 controls and bidirectional controls.
+      {"\xc2\x80\xc2\x9b" "31m\xc2\x9f\xc2\xa0", "\"\\u0080\\u009b31m\\u009f\xc2\xa0\""},
+      {"\xe2\x80\xaegpj.exe\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\xaf", "\"\\u202egpj.exe\\u2066\\u2069\xe2\x80\xaf\""},
       {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},                       // a real U+FFFD stays
       {"a\xffz", R"("a\ufffdz")"},                                 // stray byte
       {"\xe2\x82", R"("\ufffd\ufffd")"},                           // cut sequence: one per byte
@@ -27,6 +30,23 @@ TEST(JsonString, EscapesAsTheServiceAndTheReportsExpect) {
       {"\xf0\x9f\x98\x80\xe2\x82\xac", "\"\xf0\x9f\x98\x80\xe2\x82\xac\""},
   };
   for (const Case& c : cases) EXPECT_EQ(text::JsonString(c.in), c.want) << c.in;
+}
+
+// A document of another writer: only the characters that steer the display
+// change, inside strings and keys alike; everything else stays byte for byte.
+TEST(TerminalSafeJson, EscapesWhatSteersTheDisplayAndNothingElse) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"[{\"a\": \"plain \u00e9 \xe2\x82\xac\"}]\n", "[{\"a\": \"plain \u00e9 \xe2\x82\xac\"}]\n"},
+      {"{\"t\": \"\xe2\x80\xae" "fdp.exe \xc2\x9b" "31m\"}", R"({"t": "\u202efdp.exe \u009b31m"})"},
+      {"{\"k\xc2\x85\": 1, \"s\": \"\xe2\x81\xa7x\xe2\x81\xa9\"}", R"({"k\u0085": 1, "s": "\u2067x\u2069"})"},
+      // Bytes that are not UTF-8 are left to the writer that made them.
+      {"\"\xc2\"", "\"\xc2\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::TerminalSafeJson(c.in), c.want) << c.in;
 }
 
 TEST(TimeText, DefaultAndRfc3339Forms) {

@@ -26,6 +26,13 @@ TEST(Visible, ControlBytesAreWrittenVisiblyAndEverythingElseStays) {
       {"\x01\x08\x0b\x0c\x1f\x7f", "\\x01\\x08\\x0b\\x0c\\x1f\\x7f", "\\x01\\x08\\x0b\\x0c\\x1f\\x7f"},
       // C1 controls written as UTF-8 name their code point.
       {"\xc2\x80|\xc2\x9b" "31m|\xc2\x9f", "\\u0080|\\u009b31m|\\u009f", "\\u0080|\\u009b31m|\\u009f"},
+      // So do the bidirectional embeddings, overrides and isolates, which
+      // would show "gpj.exe" as "exe.jpg"; their neighbours stay as they are.
+      {"\xe2\x80\xaegpj.exe", "\\u202egpj.exe", "\\u202egpj.exe"},
+      {"\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa9", "\\u202a\\u202c\\u2066\\u2069",
+       "\\u202a\\u202c\\u2066\\u2069"},
+      {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+       "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},  // U+2029, U+202F, U+2065, U+206A
       // Bytes outside well-formed UTF-8, bare 0x80..0x9F among them, as \xHH.
       {"\x9b" "31m", "\\x9b31m", "\\x9b31m"},
       {"caf\xe9", "caf\\xe9", "caf\\xe9"},
@@ -52,13 +59,13 @@ TEST(Visible, NothingEscapedLeavesNoControlByte) {
   // Whatever goes in, what comes out holds no byte a terminal acts on.
   std::string every;
   for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
-  every += "\xc2\x85\xc2\x9b";
+  every += "\xc2\x85\xc2\x9b\xe2\x80\xae\xe2\x81\xa7";
   for (LineEnds mode : {LineEnds::Escape, LineEnds::Keep}) {
     const std::string out = text::Visible(every, mode);
     for (size_t i = 0; i < out.size(); ++i) {
       const auto b = static_cast<unsigned char>(out[i]);
       EXPECT_FALSE((b < 0x20 && !(b == '\n' && mode == LineEnds::Keep)) || b == 0x7F) << i;
-      EXPECT_FALSE(b >= 0x80) << i;  // the input's only well-formed runes are C1 controls and ASCII
+      EXPECT_FALSE(b >= 0x80) << i;  // the input's only well-formed runes are ASCII and steer the display
     }
   }
 }

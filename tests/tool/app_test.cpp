@@ -124,7 +124,7 @@ TEST(RunCLI, FailedStartIsReportedAfterTheExitLine) {
        "Failed to initialize the tool: Failed to detect environment. Rerun the tool with -env flag\n", 3},
       {"docker agent unreachable", {"-env", "docker", "-agent", "box"},
        "Tool failed to connect to Docker agent\n  Check tool arguments\n  Run with -help for more info",
-       "Failed to initialize the tool: failed to get agent rules policy from agent. stderr: no such container: box\n"
+       "Failed to initialize the tool: failed to get agent rules policy from agent. stderr: no such container: box"
        ": exit status 1",
        0},
       {"namespace forces kubernetes", {"-namespace", "ns1", "-agent", "pod1"},

@@ -60,9 +60,11 @@ TEST(DetectEnv, ProbesInOrderAndStopsAtTheFirstThatFindsItsWord) {
   }
 }
 
+// The complaint is quoted on the probe's own line: a program that prints a
+// line of the log's form cannot add that line to the log.
 TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
   auto io = std::make_unique<ScriptedIO>();
-  io->on(kHelm, failed("sh: 1: helm: not found\n", "exit status 127"));
+  io->on(kHelm, failed("sh: 1: helm: not found\nERROR: 2026/01/01 00:00:00 init.cpp:1: forged\n", "exit status 127"));
   io->on(kDocker, failed("Cannot connect to the Docker daemon\n"));
   io->on(kVeskctl, failed(""));
   tool::App app(std::move(io));
@@ -71,7 +73,9 @@ TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
   auto text = log.Text();
   EXPECT_NE(text.find("WARNING: "), std::string::npos);
   EXPECT_NE(text.find(" init.cpp:"), std::string::npos);
-  EXPECT_NE(text.find(": Cannot get agent pod name from helm list, err: sh: 1: helm: not found\n"), std::string::npos)
+  EXPECT_NE(text.find(": Cannot get agent pod name from helm list, err: sh: 1: helm: not found\\nERROR: 2026/01/01 "
+                      "00:00:00 init.cpp:1: forged\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find(": Cannot find image tarngate/agent from running containers, err: Cannot connect to the "
                       "Docker daemon\n"),

@@ -50,14 +50,16 @@ class ScriptedIO : public tool::UserIO {
     }
     return failed("sh: 1: not scripted", "exit status 127");
   }
-  ports::ShellResult ShellCmdBackground(std::string_view command) override {
+  ports::BackgroundStart ShellCmdBackground(std::string_view command) override {
     commands.emplace_back(command);
     return {};
   }
   void TearDown() override { ++tearDowns; }
   ports::Output& Out() override { return output; }
+  ports::RunStop& Stop() override { return stop; }
 
   RecordingOutput output;  // what the run wrote to the terminal
+  ports::RunStop stop;      // raised by a test as a failed output would
 };
 
 using test_support::LogCapture;

@@ -89,10 +89,13 @@ TEST(DetectTuningContainerIP, ReportsEachFailingStep) {
       {"search fails", Failed("", "Cannot connect to the Docker daemon"), Ok("unused"),
        "failed to get running tuning service. stderr: Cannot connect to the Docker daemon: exit status 1"},
       {"no container", Ok(""), Failed("", "\"docker inspect\" requires at least 1 argument.\n"),
-       "failed to inspect container . stderr: \"docker inspect\" requires at least 1 argument.\n: exit status 1"},
+       "failed to inspect container . stderr: \"docker inspect\" requires at least 1 argument.: exit status 1"},
       {"inspect fails", Ok("abc123\n"), Failed("", "Error: No such object: abc123\n"),
-       "failed to inspect container abc123\n. stderr: Error: No such object: abc123\n: exit status 1"},
-      {"no address", Ok("abc123\n"), Ok("\n\n"), "failed to find contaier abc123\n ip address from: \n\n"},
+       "failed to inspect container abc123. stderr: Error: No such object: abc123: exit status 1"},
+      {"no address", Ok("abc123\n"), Ok("\n\n"), "failed to find contaier abc123 ip address from: "},
+      // What docker prints is quoted on one line, its control bytes visible.
+      {"hostile complaint", Ok("abc123\n"), Failed("", "no\nERROR: forged \x1b]0;x\x07\n"),
+       "failed to inspect container abc123. stderr: no\\nERROR: forged \\x1b]0;x\\x07: exit status 1"},
   };
   for (const auto& c : cases) {
     DockerHost docker(c.ps, c.inspect);
@@ -106,17 +109,18 @@ TEST(DetectTuningContainerIP, TheContainerListGoesToDockerAsOneWord) {
   struct Case {
     const char* psOut;
     std::string word;
+    std::string shown;  // in the error
   };
-  for (const Case& c : {Case{"", ""}, Case{"id1\nid2\n", "'id1\nid2'"},
-                        Case{"x; touch /tmp/pwned\n", "'x; touch /tmp/pwned'"}, Case{"$(id)\n", "'$(id)'"},
-                        Case{"it's\r\n", "'it'\\''s'"}}) {
+  for (const Case& c : {Case{"", "", ""}, Case{"id1\nid2\n", "'id1\nid2'", "id1\\nid2"},
+                        Case{"x; touch /tmp/pwned\n", "'x; touch /tmp/pwned'", "x; touch /tmp/pwned"},
+                        Case{"$(id)\n", "'$(id)'", "$(id)"}, Case{"it's\r\n", "'it'\\''s'", "it's"}}) {
     DockerHost docker(Ok(c.psOut), Failed("", "no such object"));
     auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
     ASSERT_FALSE(got);
     ASSERT_EQ(docker.io.commands.size(), 2u);
     EXPECT_EQ(docker.io.commands[1], kInspect + c.word) << c.psOut;
     EXPECT_EQ(got.error().Plain(),
-              std::string("failed to inspect container ") + c.psOut + ". stderr: no such object: exit status 1");
+              "failed to inspect container " + c.shown + ". stderr: no such object: exit status 1");
   }
 }
 

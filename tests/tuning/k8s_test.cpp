@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "fakes.h"
 
@@ -14,74 +17,126 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using tuning_test::FakeIO;
+using tuning_test::FakeProcess;
 using tuning_test::Failed;
 using tuning_test::LogCapture;
 using tuning_test::Ok;
 
-enum class Port { Free, Busy, Forwarded, ProbeFails };
+enum class Port { Free, Busy, Untried };
 
-std::string Probe(int64_t port) { return "sudo lsof -i:" + std::to_string(port) + " -V"; }
-
-// What "sudo lsof -i:N -V" answers in each situation. A free port makes lsof
-// fail, so the free answer carries an error too.
-ports::ShellResult ProbeAnswer(Port state, int64_t port) {
-  std::string p = std::to_string(port);
-  switch (state) {
-    case Port::Free:
-      return Failed("lsof: Internet address not located: -i:" + p + "\n", "");
-    case Port::Busy:
-      return Ok("COMMAND PID USER FD TYPE NODE NAME\nnginx 7 root 6u IPv4 TCP *:" + p + " (LISTEN)\n");
-    case Port::Forwarded:
-      return Ok("COMMAND PID USER FD TYPE NODE NAME\nkubectl 42 root 8u IPv4 TCP localhost:" + p + " (LISTEN)\n");
-    case Port::ProbeFails:
-      return Failed("", "sudo: lsof: command not found\n");
+// The loopback as the adapter sees it: ports answer from a table (busy
+// unless listed), and every try and every connection is counted.
+class FakePorts : public tuning::LocalPorts {
+ public:
+  errors::Result<bool> Free(int64_t port) override {
+    tried.push_back(port);
+    auto it = state.find(port);
+    Port s = it == state.end() ? Port::Busy : it->second;
+    if (s == Port::Untried) {
+      return errors::Fail(errors::Error::Foreign("bind 127.0.0.1:" + std::to_string(port) + ": Permission denied"));
+    }
+    return s == Port::Free;
   }
-  return {};
+  bool Accepts(int64_t port) override {
+    ++connects;
+    return accepting.contains(port);
+  }
+
+  std::map<int64_t, Port> state;
+  std::set<int64_t> accepting;
+  std::vector<int64_t> tried;
+  int connects = 0;
+};
+
+// What a started kubectl port-forward does.
+enum class Kubectl {
+  Listens,       // says so at once and takes the port
+  ExitsAtOnce,   // fails before it listens, the port stays free
+  LosesThePort,  // something else took the port first and listens there; kubectl fails at its third look
+  NeverListens,  // keeps running without a word
+};
+
+const char* const kPending = "error: unable to forward port because pod is not running. Current status=Pending\n";
+
+int64_t portOf(const std::string& command) {
+  auto colon = command.rfind(":80");
+  auto blank = command.rfind(' ', colon);
+  return std::stoll(command.substr(blank + 1, colon - blank - 1));
 }
 
-// A cluster behind a recording shell: ports answer from a table (busy unless
-// listed), other commands from a script, and a started port-forward makes
-// its port show kubectl when `forwardingComesUp` is set.
+std::vector<int64_t> portsOf(const std::vector<std::string>& commands) {
+  std::vector<int64_t> out;
+  for (const auto& c : commands) out.push_back(portOf(c));
+  return out;
+}
+
+// A cluster behind a recording shell: the searches answer from a script,
+// the ports from FakePorts, and each started forwarding does what the next
+// entry of `kubectl` says (Listens when it is empty).
 class Cluster : public ::testing::Test {
  protected:
   void SetUp() override {
     io.onShell = [this](const std::string& command) -> ports::ShellResult {
-      if (command.starts_with("sudo lsof -i:")) {
-        int64_t port = std::stoll(command.substr(std::string("sudo lsof -i:").size()));
-        auto it = ports.find(port);
-        return ProbeAnswer(it == ports.end() ? Port::Busy : it->second, port);
-      }
       if (auto it = script.find(command); it != script.end()) return it->second;
       ADD_FAILURE() << "unexpected command: " << command;
       return Failed("", "unexpected");
     };
     io.onBackground = [this](const std::string& command) {
-      if (forwardingComesUp && !backgroundResult.err) {
-        auto colon = command.rfind(":80");
-        auto blank = command.rfind(' ', colon);
-        ports[std::stoll(command.substr(blank + 1, colon - blank - 1))] = Port::Forwarded;
+      ports::BackgroundStart started;
+      if (startError) {
+        started.err = errors::Error::Foreign(*startError);
+        return started;
       }
-      return backgroundResult;
+      int64_t port = portOf(command);
+      Kubectl does = Kubectl::Listens;
+      if (!kubectl.empty()) {
+        does = kubectl.front();
+        kubectl.pop_front();
+      }
+      auto process = std::make_shared<FakeProcess>();
+      switch (does) {
+        case Kubectl::Listens:
+          process->out = "Forwarding from 127.0.0.1:" + std::to_string(port) + " -> 80\nForwarding from [::1]:" +
+                         std::to_string(port) + " -> 80\n";
+          listen(port);
+          break;
+        case Kubectl::ExitsAtOnce:
+          process->running = false;
+          process->errOut = kPending;
+          break;
+        case Kubectl::LosesThePort:
+          // The other listener accepts at once; our kubectl fails a moment later.
+          listen(port);
+          process->onLook = [port](FakeProcess& p, int look) {
+            if (look < 2) return;
+            p.running = false;
+            p.errOut = "error: unable to listen on any of the requested ports: [{" + std::to_string(port) + " 80}]\n";
+          };
+          break;
+        case Kubectl::NeverListens:
+          break;
+      }
+      processes.push_back(process);
+      started.process = process;
+      return started;
     };
     adapter.sleep = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
   }
 
-  std::vector<std::string> ProbesRun() const {
-    std::vector<std::string> out;
-    for (const auto& c : io.commands) {
-      if (c.starts_with("sudo lsof")) out.push_back(c);
-    }
-    return out;
+  void listen(int64_t port) {
+    ports.state[port] = Port::Busy;
+    ports.accepting.insert(port);
   }
 
   model::K8SConfig config;
   FakeIO io;
+  FakePorts ports;
   RecordingOutput out;
-  tuning::K8SAdapter adapter{config, io, out};
-  std::map<int64_t, Port> ports;
+  tuning::K8SAdapter adapter{config, io, out, ports};
   std::map<std::string, ports::ShellResult> script;
-  ports::ShellResult backgroundResult = Ok("");
-  bool forwardingComesUp = true;
+  std::optional<std::string> startError;
+  std::deque<Kubectl> kubectl;
+  std::vector<std::shared_ptr<FakeProcess>> processes;
   std::vector<std::chrono::milliseconds> pauses;
   LogCapture log;
 };
@@ -113,12 +168,13 @@ TEST_F(Cluster, SearchFailuresCarryTheShellErrorAndStandardError) {
   script[kSearchAll] = Failed("", "connection refused\n");
   auto pod = adapter.getPodNameTuning();
   ASSERT_FALSE(pod);
-  EXPECT_EQ(pod.error().Plain(), "pod not found: exit status 1, stderr: connection refused\n: exit status 1");
+  EXPECT_EQ(pod.error().Plain(), "pod not found: exit status 1, stderr: connection refused: exit status 1");
 
-  script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("", "denied");
+  script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("", "denied\x1b[2J");
   auto ns = adapter.getPodNamespace("x; touch /tmp/pwned");
   ASSERT_FALSE(ns);
-  EXPECT_EQ(ns.error().Plain(), "namespace for pod: x; touch /tmp/pwned not found. stderr: denied: exit status 1");
+  EXPECT_EQ(ns.error().Plain(),
+            "namespace for pod: x; touch /tmp/pwned not found. stderr: denied\\x1b[2J: exit status 1");
   EXPECT_EQ(config.Namespace, "");
   EXPECT_THAT(log.Messages(), IsEmpty());
 }
@@ -141,17 +197,16 @@ TEST_F(Cluster, PortChoice) {
     int64_t given;
     std::map<int64_t, Port> ports;
     int64_t chosen;  // -1: no port found
-    std::vector<std::string> probes;
+    std::vector<int64_t> tried;
   };
-  std::vector<std::string> allEight;
-  for (int64_t p = 9999; p >= 9992; --p) allEight.push_back(Probe(p));
-  std::vector<std::string> givenThenAll{Probe(8080)};
+  const std::vector<int64_t> allEight{9999, 9998, 9997, 9996, 9995, 9994, 9993, 9992};
+  std::vector<int64_t> givenThenAll{8080};
   givenThenAll.insert(givenThenAll.end(), allEight.begin(), allEight.end());
   const Case cases[] = {
-      {"given free", 8080, {{8080, Port::Free}}, 8080, {Probe(8080)}},
-      {"given busy", 8080, {{9999, Port::Free}}, 9999, {Probe(8080), Probe(9999)}},
-      {"first free lower down", 0, {{9997, Port::Free}, {9991, Port::Free}}, 9997,
-       {Probe(9999), Probe(9998), Probe(9997)}},
+      {"given free", 8080, {{8080, Port::Free}}, 8080, {8080}},
+      {"given busy", 8080, {{9999, Port::Free}}, 9999, {8080, 9999}},
+      {"given cannot be tried", 8080, {{8080, Port::Untried}, {9999, Port::Free}}, 9999, {8080, 9999}},
+      {"first free lower down", 0, {{9997, Port::Free}, {9991, Port::Free}}, 9997, {9999, 9998, 9997}},
       {"last of the range", 0, {{9992, Port::Free}}, 9992, allEight},
       {"all busy", 0, {{9991, Port::Free}}, -1, allEight},
       {"given and all busy", 8080, {}, -1, givenThenAll},
@@ -159,8 +214,8 @@ TEST_F(Cluster, PortChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     config.Port = c.given;
-    ports = c.ports;
-    io.commands.clear();
+    ports.state = c.ports;
+    ports.tried.clear();
     auto port = adapter.getValidPort();
     if (c.chosen < 0) {
       ASSERT_FALSE(port);
@@ -171,15 +226,16 @@ TEST_F(Cluster, PortChoice) {
       EXPECT_EQ(*port, c.chosen);
       EXPECT_EQ(config.Port, c.chosen);
     }
-    EXPECT_EQ(io.commands, c.probes);
+    EXPECT_EQ(ports.tried, c.tried);
   }
+  EXPECT_THAT(io.commands, IsEmpty());  // no outside program is asked about ports
 }
 
 TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
   config.Port = 8080;
-  ports = {{8080, Port::Free}};
+  ports.state = {{8080, Port::Free}};
   ASSERT_TRUE(adapter.getValidPort());
-  ports = {{9998, Port::Free}};
+  ports.state = {{9998, Port::Free}};
   out.TakeOut();
   ASSERT_TRUE(adapter.getValidPort());
   EXPECT_EQ(out.TakeOut(), "");
@@ -187,100 +243,28 @@ TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
               ElementsAre("provided port: 8080 is available", "", "Found free port to use, port: 9998"));
 }
 
-TEST_F(Cluster, FailingProbesAreShownAndTheNextPortIsTried) {
-  config.Port = 8080;
-  ports = {{8080, Port::ProbeFails}, {9999, Port::ProbeFails}, {9998, Port::Free}};
+TEST_F(Cluster, PortsThatCannotBeTriedAreShownAndPassedOver) {
+  config.Port = 80;
+  ports.state = {{80, Port::Untried}, {9999, Port::Untried}, {9998, Port::Free}};
   out.TakeOut();
   auto port = adapter.getValidPort();
-  std::string printed = out.TakeOut();
   ASSERT_TRUE(port);
   EXPECT_EQ(*port, 9998);
-  EXPECT_EQ(printed,
-            "got error: exit status 1 stdout:  stderr: sudo: lsof: command not found\n\n"
-            "got error: exit status 1 stdout:  stderr: sudo: lsof: command not found\n\n");
-  EXPECT_THAT(log.Messages(), ElementsAre("Failed to get port details, port 8080, err: exit status 1",
-                                          "Failed to get port details, port 9999, err: exit status 1",
-                                          "Found free port to use, port: 9998"));
-
-  // Without lsof every probe fails: one line each, then the range failure.
-  config.Port = 0;
-  ports.clear();
-  for (int64_t p = 9999; p >= 9992; --p) ports[p] = Port::ProbeFails;
-  out.TakeOut();
-  ASSERT_FALSE(adapter.getValidPort());
-  printed = out.TakeOut();
-  size_t lines = 0;
-  for (size_t at = 0; (at = printed.find("got error: ", at)) != std::string::npos; ++at) ++lines;
-  EXPECT_EQ(lines, 8u);
+  EXPECT_EQ(out.TakeOut(),
+            "got error: bind 127.0.0.1:80: Permission denied\n"
+            "got error: bind 127.0.0.1:9999: Permission denied\n");
+  EXPECT_THAT(log.Messages(),
+              ElementsAre("Failed to get port details, port 80, err: bind 127.0.0.1:80: Permission denied",
+                          "Failed to get port details, port 9999, err: bind 127.0.0.1:9999: Permission denied",
+                          "Found free port to use, port: 9998"));
 }
 
-TEST_F(Cluster, ValidationSucceedsOnceKubectlListensOnThePort) {
-  // Up at once: one probe, no pause.
-  ports[9999] = Port::Forwarded;
-  ASSERT_TRUE(adapter.validatePortForwarding(9999));
-  EXPECT_EQ(io.commands.size(), 1u);
-  EXPECT_THAT(pauses, IsEmpty());
-
-  // Up at the third look, after two failing probes.
-  io.commands.clear();
-  int runs = 0;
-  io.onShell = [&](const std::string&) {
-    ++runs;
-    return runs < 3 ? Failed("", "busy") : ProbeAnswer(Port::Forwarded, 9998);
-  };
-  out.TakeOut();
-  ASSERT_TRUE(adapter.validatePortForwarding(9998));
-  EXPECT_EQ(out.TakeOut(), "");
-  EXPECT_EQ(io.commands, std::vector<std::string>(3, Probe(9998)));
-  EXPECT_THAT(pauses, ElementsAre(std::chrono::milliseconds(200), std::chrono::milliseconds(200)));
-  EXPECT_THAT(log.Messages(), ElementsAre("Failed to get port details, port 9998, err: exit status 1",
-                                          "Failed to get port details, port 9998, err: exit status 1"));
-}
-
-TEST_F(Cluster, ValidationGivesUpAfterFiftyChecks) {
-  struct Case {
-    const char* name;
-    ports::ShellResult probe;
-    std::string line;
-    std::string error;  // empty: any error of our own
-  };
-  const Case cases[] = {
-      {"another program holds the port", Ok("python 9 root 3u IPv4 TCP localhost:9999 (LISTEN)\n"),
-       "wait for port forwarding timeout. last error: <nil> stdout: python 9 root 3u IPv4 TCP localhost:9999 "
-       "(LISTEN)\n stderr: \n",
-       ""},
-      {"kubectl on another port", Ok("kubectl 4 root 8u IPv4 TCP localhost:9998 (LISTEN)\n"),
-       "wait for port forwarding timeout. last error: <nil> stdout: kubectl 4 root 8u IPv4 TCP localhost:9998 "
-       "(LISTEN)\n stderr: \n",
-       ""},
-      {"probe keeps failing", Failed("", "sudo: no tty\n"),
-       "wait for port forwarding timeout. last error: exit status 1 stdout:  stderr: sudo: no tty\n\n",
-       "exit status 1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    io.commands.clear();
-    pauses.clear();
-    io.onShell = [&](const std::string&) { return c.probe; };
-    out.TakeOut();
-    auto status = adapter.validatePortForwarding(9999);
-    std::string printed = out.TakeOut();
-    ASSERT_FALSE(status);
-    EXPECT_EQ(io.commands.size(), 51u);
-    EXPECT_EQ(pauses.size(), 50u);
-    EXPECT_EQ(printed, c.line);
-    if (!c.error.empty()) {
-      EXPECT_EQ(status.error().Plain(), c.error);
-    } else {
-      EXPECT_FALSE(status.error().Plain().empty());
-    }
-  }
-}
+constexpr const char* kNamespaceOf = "kubectl get pods -A | grep 'tuning-svc' | awk '{print $1}'";
 
 TEST_F(Cluster, InitFindsThePodChoosesAPortAndForwards) {
   script[kSearchAll] = Ok("tuning-svc\n");
-  script["kubectl get pods -A | grep 'tuning-svc' | awk '{print $1}'"] = Ok("waf\n");
-  ports[9999] = Port::Free;
+  script[kNamespaceOf] = Ok("waf\n");
+  ports.state[9999] = Port::Free;
   EXPECT_FALSE(adapter.IsConnected());
   EXPECT_THAT(io.commands, IsEmpty());
 
@@ -290,54 +274,211 @@ TEST_F(Cluster, InitFindsThePodChoosesAPortAndForwards) {
   EXPECT_EQ(config.Namespace, "waf");
   EXPECT_EQ(config.Port, 9999);
   EXPECT_THAT(io.background, ElementsAre("kubectl port-forward 'tuning-svc' -n 'waf' 9999:80"));
-  EXPECT_THAT(io.commands, ElementsAre(kSearchAll, Probe(9999), "kubectl get pods -A | grep 'tuning-svc' | awk '{print $1}'",
-                                       Probe(9999)));
+  EXPECT_THAT(io.commands, ElementsAre(kSearchAll, kNamespaceOf));
+  EXPECT_THAT(pauses, IsEmpty());  // it listened at the first look
+  EXPECT_EQ(out.TakeOut(), "");
 
-  // A live forwarding costs one probe per use.
-  io.commands.clear();
-  EXPECT_TRUE(adapter.IsConnected());
-  EXPECT_THAT(io.commands, ElementsAre(Probe(9999)));
+  // While our kubectl runs, a use costs nothing: no program, no socket.
+  const auto tried = ports.tried;
+  const int connects = ports.connects;
+  for (int use = 0; use < 3; ++use) EXPECT_TRUE(adapter.IsConnected());
+  EXPECT_THAT(io.commands, ElementsAre(kSearchAll, kNamespaceOf));
+  EXPECT_EQ(ports.tried, tried);
+  EXPECT_EQ(ports.connects, connects);
+  EXPECT_EQ(processes[0]->stops, 0);
 }
 
 TEST_F(Cluster, ValuesGoIntoTheForwardingAsSingleWords) {
   config.TuningPodName = "x; touch /tmp/pwned";
   config.Namespace = "$(id)";
   config.Port = 9000;
-  ports[9000] = Port::Free;
+  ports.state[9000] = Port::Free;
   ASSERT_TRUE(adapter.Init());
   EXPECT_THAT(io.background, ElementsAre("kubectl port-forward 'x; touch /tmp/pwned' -n '$(id)' 9000:80"));
   EXPECT_EQ(adapter.Host(), "localhost:9000");
 }
 
-TEST_F(Cluster, ADeadForwardingIsNoticedAndInitReusesTheKnownValues) {
-  config.TuningPodName = "tuning-svc";
-  config.Namespace = "waf";
-  ports[9999] = Port::Free;
-  ASSERT_TRUE(adapter.Init());
+class Forwarding : public Cluster {
+ protected:
+  void SetUp() override {
+    Cluster::SetUp();
+    config.TuningPodName = "tuning-svc";
+    config.Namespace = "waf";
+  }
+};
 
-  // The forwarding dies; the port is free again.
-  ports[9999] = Port::Free;
-  io.commands.clear();
-  io.background.clear();
-  out.TakeOut();
+TEST_F(Forwarding, ReadyOnceItsOwnKubectlSaysSoAndAConnectionIsAccepted) {
+  struct Case {
+    const char* name;
+    int lineAt;       // the look at which kubectl has said that it listens
+    int acceptingAt;  // the look from which the port accepts connections
+  };
+  for (const Case& c : {Case{"accepting before the line", 1, 3}, Case{"the line before accepting", 3, 1}}) {
+    SCOPED_TRACE(c.name);
+    ports.state = {{9999, Port::Free}};
+    ports.accepting.clear();
+    pauses.clear();
+    kubectl = {Kubectl::NeverListens};
+    io.onBackground = [this, c, first = io.onBackground](const std::string& command) {
+      auto started = first(command);
+      static_cast<FakeProcess*>(started.process.get())->onLook = [this, c](FakeProcess& p, int look) {
+        if (look == c.lineAt) p.out = "Forwarding from 127.0.0.1:9999 -> 80\n";
+        if (look == c.acceptingAt) ports.accepting.insert(9999);
+      };
+      return started;
+    };
+    tuning::K8SAdapter fresh{config, io, out, ports};
+    fresh.sleep = adapter.sleep;
+    ASSERT_TRUE(fresh.Init());
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(50)));
+    EXPECT_EQ(fresh.Host(), "localhost:9999");
+  }
+}
+
+// Something else takes the port between our try and kubectl's start. It
+// accepts connections at once, but it is not ours: we wait for our kubectl,
+// which fails, and go on with the next port.
+TEST_F(Forwarding, APortTakenInBetweenIsNeverTakenForOurs) {
+  struct Case {
+    const char* name;
+    int64_t given;
+    std::map<int64_t, Port> free;
+    std::deque<Kubectl> kubectl;
+    std::vector<int64_t> started;  // the ports kubectl was started on
+    std::string error;             // empty: it ends up forwarding the last of `started`
+  };
+  const Case cases[] = {
+      {"scanned port", 0, {{9999, Port::Free}, {9998, Port::Free}}, {Kubectl::LosesThePort}, {9999, 9998}, ""},
+      {"given port: the scan follows", 8080, {{8080, Port::Free}, {9999, Port::Free}}, {Kubectl::LosesThePort},
+       {8080, 9999}, ""},
+      {"down the range only", 0, {{9999, Port::Free}, {9997, Port::Free}}, {Kubectl::LosesThePort}, {9999, 9997},
+       ""},
+      {"every port lost", 0,
+       {{9999, Port::Free}, {9998, Port::Free}, {9997, Port::Free}, {9996, Port::Free}, {9995, Port::Free},
+        {9994, Port::Free}, {9993, Port::Free}, {9992, Port::Free}},
+       std::deque<Kubectl>(8, Kubectl::LosesThePort),
+       {9999, 9998, 9997, 9996, 9995, 9994, 9993, 9992},
+       "cannot find free port to use in given range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.Port = c.given;
+    ports.state = c.free;
+    ports.accepting.clear();
+    kubectl = c.kubectl;
+    io.background.clear();
+    processes.clear();
+    pauses.clear();
+    tuning::K8SAdapter fresh{config, io, out, ports};
+    fresh.sleep = adapter.sleep;
+    auto init = fresh.Init();
+    EXPECT_EQ(portsOf(io.background), c.started);
+    // Each lost kubectl was waited for until it failed, then collected.
+    EXPECT_EQ(pauses.size(), 2 * c.kubectl.size());
+    ASSERT_GE(processes.size(), c.kubectl.size());
+    for (size_t i = 0; i < c.kubectl.size(); ++i) EXPECT_EQ(processes[i]->stops, 1);
+    if (c.error.empty()) {
+      ASSERT_TRUE(init) << init.error().Plain();
+      EXPECT_EQ(fresh.Host(), "localhost:" + std::to_string(c.started.back()));
+      EXPECT_THAT(log.Messages(), Contains("port " + std::to_string(c.started.front()) +
+                                           " was taken before the port forwarding could listen on it"));
+    } else {
+      ASSERT_FALSE(init);
+      EXPECT_EQ(init.error().Plain(), c.error);
+    }
+  }
+}
+
+TEST_F(Forwarding, AKubectlThatEndsAtOnceStopsTheWaitWithItsError) {
+  ports.state[9999] = Port::Free;
+  kubectl = {Kubectl::ExitsAtOnce};
+  // Whatever kubectl says reaches the operator with its control bytes visible.
+  io.onBackground = [first = io.onBackground](const std::string& command) {
+    auto started = first(command);
+    static_cast<FakeProcess*>(started.process.get())->errOut = std::string(kPending) + "\x1b[2J\n";
+    return started;
+  };
+  auto init = adapter.Init();
+  ASSERT_FALSE(init);
+  EXPECT_EQ(init.error().Plain(),
+            "port forwarding to pod: tuning-svc ended before it was ready, stderr: error: unable to forward port "
+            "because pod is not running. Current status=Pending\\n\\x1b[2J");
+  EXPECT_THAT(pauses, IsEmpty());
+  EXPECT_THAT(io.background, ElementsAre("kubectl port-forward 'tuning-svc' -n 'waf' 9999:80"));  // no other port
+  EXPECT_EQ(processes[0]->stops, 1);
+  EXPECT_EQ(adapter.Host(), "");
   EXPECT_FALSE(adapter.IsConnected());
-  EXPECT_THAT(out.TakeOut(), HasSubstr("wait for port forwarding timeout. last error: "));
-  EXPECT_EQ(io.commands.size(), 51u);
+}
 
-  io.commands.clear();
-  ASSERT_TRUE(adapter.Init());
-  EXPECT_THAT(io.commands, ElementsAre(Probe(9999), Probe(9999)));
-  EXPECT_THAT(io.background, ElementsAre("kubectl port-forward 'tuning-svc' -n 'waf' 9999:80"));
-  EXPECT_THAT(log.Messages(), Contains("provided port: 9999 is available"));
-  EXPECT_EQ(adapter.Host(), "localhost:9999");
+TEST_F(Forwarding, AKubectlThatNeverListensIsStoppedAfterAboutTenSeconds) {
+  ports.state[9999] = Port::Free;
+  kubectl = {Kubectl::NeverListens};
+  auto init = adapter.Init();
+  ASSERT_FALSE(init);
+  EXPECT_EQ(init.error().Plain(),
+            "port forwarding to pod: tuning-svc did not listen on port 9999 within 10 seconds, stderr: ");
+  EXPECT_EQ(pauses.size(), 200u);
+  EXPECT_EQ(pauses[0] * 200, std::chrono::seconds(10));
+  EXPECT_EQ(processes[0]->stops, 1) << "it must not come up later on a port we no longer use";
+  EXPECT_EQ(out.TakeOut(), "");
+  EXPECT_EQ(adapter.Host(), "");
+}
+
+// The forwarding ends while the tool runs. The next use notices it without
+// running anything and without a wait, and the next Init forwards again:
+// through the same port when it is free, never through whatever took it.
+TEST_F(Forwarding, ADeadForwardingIsNoticedAtOnceAndReplaced) {
+  struct Case {
+    const char* name;
+    bool portTaken;
+    int64_t next;
+  };
+  for (const Case& c : {Case{"port free again", false, 9999}, Case{"port taken by another", true, 9998}}) {
+    SCOPED_TRACE(c.name);
+    config.Port = 0;
+    processes.clear();
+    io.background.clear();
+    ports.state = {{9999, Port::Free}, {9998, Port::Free}};
+    ports.accepting.clear();
+    tuning::K8SAdapter fresh{config, io, out, ports};
+    fresh.sleep = adapter.sleep;
+    ASSERT_TRUE(fresh.Init());
+    ASSERT_TRUE(fresh.IsConnected());
+
+    processes[0]->running = false;
+    processes[0]->errOut = "error: lost connection to pod\n";
+    ports.state[9999] = c.portTaken ? Port::Busy : Port::Free;
+    if (!c.portTaken) ports.accepting.erase(9999);
+    pauses.clear();
+    ports.tried.clear();
+    io.commands.clear();
+    out.TakeOut();
+
+    EXPECT_FALSE(fresh.IsConnected());
+    EXPECT_THAT(io.commands, IsEmpty());
+    EXPECT_THAT(ports.tried, IsEmpty());
+    EXPECT_EQ(processes[0]->stops, 1) << "the ended kubectl is collected";
+    EXPECT_THAT(log.Messages(),
+                Contains("port forwarding on port 9999 has ended, stderr: error: lost connection to pod"));
+
+    ASSERT_TRUE(fresh.Init());
+    EXPECT_THAT(io.commands, IsEmpty());  // pod and namespace are known
+    EXPECT_EQ(portsOf(io.background), (std::vector<int64_t>{9999, c.next}));
+    EXPECT_EQ(fresh.Host(), "localhost:" + std::to_string(c.next));
+    EXPECT_THAT(log.Messages(), Contains(c.portTaken ? "Found free port to use, port: 9998"
+                                                     : "provided port: 9999 is available"));
+    EXPECT_THAT(pauses, IsEmpty());
+    EXPECT_EQ(out.TakeOut(), "");
+    EXPECT_TRUE(fresh.IsConnected());
+  }
 }
 
 TEST_F(Cluster, InitFailuresLeaveTheHostAsItWas) {
   config.TuningPodName = "tuning-svc";
-  ports[9999] = Port::Free;
+  ports.state[9999] = Port::Free;
 
   // The namespace search fails after the port was chosen.
-  script["kubectl get pods -A | grep 'tuning-svc' | awk '{print $1}'"] = Failed("", "forbidden");
+  script[kNamespaceOf] = Failed("", "forbidden");
   auto init = adapter.Init();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(), "namespace for pod: tuning-svc not found. stderr: forbidden: exit status 1");
@@ -346,25 +487,14 @@ TEST_F(Cluster, InitFailuresLeaveTheHostAsItWas) {
 
   // The forwarding cannot start: a warning, and the start error as it is.
   config.Namespace = "waf";
-  backgroundResult = Failed("", "", "fork/exec /bin/sh: resource temporarily unavailable");
+  startError = "fork/exec /bin/sh: resource temporarily unavailable";
   init = adapter.Init();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(), "fork/exec /bin/sh: resource temporarily unavailable");
   EXPECT_THAT(log.Text(), HasSubstr("WARNING: "));
   EXPECT_THAT(log.Messages(), Contains("failed to run port forwarding to pod:  tuning-svc "));
   EXPECT_EQ(adapter.Host(), "");
-
-  // The forwarding never listens: the whole wait, then failure.
-  backgroundResult = Ok("");
-  forwardingComesUp = false;
-  out.TakeOut();
-  init = adapter.Init();
-  std::string printed = out.TakeOut();
-  ASSERT_FALSE(init);
-  EXPECT_THAT(printed,
-              HasSubstr("wait for port forwarding timeout. last error: exit status 1 stdout: lsof: Internet address"));
-  EXPECT_EQ(pauses.size(), 50u);
-  EXPECT_EQ(adapter.Host(), "");
+  EXPECT_FALSE(adapter.IsConnected());
 }
 
 }  // namespace
