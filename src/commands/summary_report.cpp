@@ -44,7 +44,7 @@ std::string DistinctText(const text::FacetSummary& f) {
 // The facet's most frequent values as a table: one column per counted
 // column, then the requests and their share, aligned.
 void AppendTable(std::string& out, const text::FacetSummary& f, uint64_t requests) {
-  out += fmt::format("\n{}: {}\n", text::SpecOf(f.facet).title, DistinctText(f));
+  out += fmt::format("\n{}: {}\n", text::DefOf(f.facet).title, DistinctText(f));
   std::vector<std::vector<std::string>> rows;
   rows.push_back({f.columns.begin(), f.columns.end()});
   rows.back().insert(rows.back().end(), {"requests", "share"});
@@ -149,7 +149,7 @@ std::string SummaryJson(const model::TuneEvent& event, const text::LogsSummary& 
   Json doc = {{"id", event.ID}, {"assetId", event.AssetId}, {"requests", summary.requests}};
   if (summary.time) doc["time"] = TimeJson(*summary.time);
   for (const auto& f : summary.facets) {
-    doc[std::string(text::SpecOf(f.facet).name)] = {
+    doc[std::string(text::DefOf(f.facet).name)] = {
         {"columns", f.columns}, {"distinct", f.distinct}, {"exact", f.exact}, {"top", TopJson(f, summary.requests)}};
   }
   return JsonReport(doc);

@@ -22,7 +22,7 @@ std::string Label(std::string_view label) {
   return out;
 }
 
-// A value; of a pair, the second part says what it is: "user in body",
+// A value; of a pair, the second value says what it is: "user in body",
 // "High, confidence Medium".
 std::string ValueText(text::Facet facet, const text::Tally::Entry& e, bool unicode) {
   std::string v = e.values[0].empty() ? "(empty)" : text::Visible(e.values[0]);
@@ -43,7 +43,7 @@ std::string RequestsLine(const text::LogsSummary& s) {
 }
 
 std::string FacetLine(const text::FacetSummary& f, uint64_t requests, bool unicode) {
-  std::string line = Label(text::SpecOf(f.facet).title);
+  std::string line = Label(text::DefOf(f.facet).title);
   line += (f.exact ? text::CountText(f.distinct) : text::AboutText(f.distinct)) + " distinct";
   for (size_t i = 0; i < f.top.size() && i < kShown; ++i) {
     line += fmt::format("{} {} {}", i == 0 ? ":" : ",", ValueText(f.facet, f.top[i], unicode),

@@ -22,8 +22,8 @@ std::optional<size_t> ColumnOf(const CsvTable& block, size_t header, std::string
 
 }  // namespace
 
-const std::vector<FacetSpec>& Facets() {
-  static const std::vector<FacetSpec> specs = {
+const std::vector<FacetDef>& Facets() {
+  static const std::vector<FacetDef> defs = {
       {Facet::sources, "sources", "Sources", {"sourceIp"}, 10},
       {Facet::identifiers, "identifiers", "Identifiers", {"sourceIdentifier"}, 10},
       {Facet::urls, "urls", "URLs", {"httpUriPath"}, 10},
@@ -33,12 +33,12 @@ const std::vector<FacetSpec>& Facets() {
       {Facet::severities, "severities", "Severities", {"severity", "confidence"}, 10},
       {Facet::samples, "samples", "Samples", {"matchedSample"}, 5},
   };
-  return specs;
+  return defs;
 }
 
-const FacetSpec& SpecOf(Facet facet) {
-  for (const FacetSpec& spec : Facets()) {
-    if (spec.facet == facet) return spec;
+const FacetDef& DefOf(Facet facet) {
+  for (const FacetDef& def : Facets()) {
+    if (def.facet == facet) return def;
   }
   return Facets().front();
 }
@@ -63,10 +63,10 @@ void LogsSummarizer::Start(const CsvTable& block, size_t header) {
   ipColumn_ = ColumnOf(block, header, "sourceIp");
   identifierColumn_ = ColumnOf(block, header, "sourceIdentifier");
   counted_.reserve(Facets().size());
-  for (const FacetSpec& spec : Facets()) {
+  for (const FacetDef& def : Facets()) {
     std::vector<std::string> names;
     std::vector<size_t> columns;
-    for (std::string_view name : spec.columns) {
+    for (std::string_view name : def.columns) {
       if (auto col = ColumnOf(block, header, name)) {
         names.emplace_back(name);
         columns.push_back(*col);
@@ -74,8 +74,8 @@ void LogsSummarizer::Start(const CsvTable& block, size_t header) {
     }
     if (columns.empty()) continue;
     const size_t parts = columns.size();
-    counted_.push_back({&spec, std::move(names), std::move(columns),
-                        Tally(parts, spec.top, limits_.exactDistinct, budget_), {}, 0});
+    counted_.push_back({&def, std::move(names), std::move(columns),
+                        Tally(parts, def.top, limits_.exactDistinct, budget_), {}, 0});
   }
 }
 
@@ -126,9 +126,9 @@ LogsSummary LogsSummarizer::Finish() const {
   }
   for (const Counted& c : counted_) {
     // Identifiers that only repeat the source IPs say nothing more.
-    if (c.spec->facet == Facet::identifiers && ipColumn_ && !identifiersDiffer_) continue;
+    if (c.def->facet == Facet::identifiers && ipColumn_ && !identifiersDiffer_) continue;
     Tally::Result r = c.tally.Finish();
-    out.facets.push_back({c.spec->facet, c.names, r.distinct, r.exact, std::move(r.top)});
+    out.facets.push_back({c.def->facet, c.names, r.distinct, r.exact, std::move(r.top)});
   }
   return out;
 }

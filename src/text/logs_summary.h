@@ -33,20 +33,20 @@ struct SummaryLimits {
 // What is counted, each from the columns of its row in kFacets.
 enum class Facet { sources, identifiers, urls, methods, responses, parameters, severities, samples };
 
-struct FacetSpec {
+struct FacetDef {
   Facet facet;
   std::string_view name;                 // its key in the JSON form
   std::string_view title;                // its heading in the text forms
   std::vector<std::string_view> columns;  // counted together as one value
   size_t top;                            // most frequent values kept
 };
-const FacetSpec& SpecOf(Facet facet);
+const FacetDef& DefOf(Facet facet);
 // In the order the summary shows them.
-const std::vector<FacetSpec>& Facets();
+const std::vector<FacetDef>& Facets();
 
 struct FacetSummary {
   Facet facet;
-  std::vector<std::string> columns;  // those of its spec that the table has
+  std::vector<std::string> columns;  // those of its definition that the table has
   uint64_t distinct = 0;
   bool exact = true;                  // distinct and the top list are exact
   std::vector<Tally::Entry> top;      // most frequent first
@@ -83,7 +83,7 @@ class LogsSummarizer {
 
  private:
   struct Counted {
-    const FacetSpec* spec;
+    const FacetDef* def;
     std::vector<std::string> names;
     std::vector<size_t> columns;
     Tally tally;

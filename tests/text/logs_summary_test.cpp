@@ -45,7 +45,7 @@ std::string Describe(const text::LogsSummary& s) {
     out += "\n";
   }
   for (const auto& f : s.facets) {
-    out += fmt::format("{}({}) {}{}:", text::SpecOf(f.facet).name, fmt::join(f.columns, ","), f.exact ? "" : "~",
+    out += fmt::format("{}({}) {}{}:", text::DefOf(f.facet).name, fmt::join(f.columns, ","), f.exact ? "" : "~",
                        f.distinct);
     for (const auto& e : f.top) out += fmt::format(" {}={}", fmt::join(e.values, "|"), e.count);
     out += "\n";
