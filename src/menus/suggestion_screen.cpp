@@ -7,6 +7,7 @@
 
 #include "logs/log.h"
 #include "menus/decision_menu.h"
+#include "menus/logs_summary_block.h"
 #include "menus/suggestion_list.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
@@ -27,8 +28,21 @@ TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, operations::Sp
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
 
+void TuneEventMenu::Display(model::State& state) {
+  if (summary) {
+    const auto size = state.Out->Size(ports::Stream::Out);
+    const size_t columns = size && size->columns > 0 ? static_cast<size_t>(size->columns) : 80;
+    state.Out->Write(ports::Stream::Out, SummaryBlock(*summary, state.Aids->Unicode(), columns));
+  }
+  Menu::Display(state);
+}
+
 StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen) {
-  auto logs = operations::GetTuningEventLogs(state, *chosen);
+  // The summary is only ever shown at a terminal: piped, the fetch does no
+  // more than it did.
+  std::optional<text::LogsSummarizer> summarizer;
+  if (state.Aids->Interactive()) summarizer.emplace();
+  auto logs = operations::GetTuningEventLogs(state, *chosen, summarizer ? &*summarizer : nullptr);
   if (!logs) {
     logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}",
                                     text::Visible(chosen->ID), logs.error().Detailed()));
@@ -42,6 +56,7 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
   }
 
   auto screen = NewStage<TuneEventMenu>(chosen, list.chosenAsset, std::move(*logs));
+  if (summarizer) screen->summary = summarizer->Finish();
   screen->Keep(list.Self());
   auto view = [s = screen.get()](model::State& st) { return s->viewLogs(st); };
   auto save = [s = screen.get()](model::State& st) { return s->saveLogs(st); };
