@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/spawn.h"
+#include "io/run_shell.h"
 #include "ports/background.h"
 #include "ports/output.h"
 #include "ports/shell_result.h"

@@ -36,7 +36,7 @@ errors::Status FdOutput::writeAll(std::string_view bytes) {
       const int err = errno;
       broken_ = true;
       if (carries_ == Carries::Report) stop_.Request(err);
-      return errors::Fail(errors::Error::Foreign("write: " + errors::Reason(err)));
+      return errors::Fail(errors::OsError("write", err));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
