@@ -10,6 +10,7 @@
 #include "operations/connect.h"
 #include "operations/export_file.h"
 #include "operations/operations.h"
+#include "text/json.h"
 
 namespace commands {
 namespace {
@@ -39,7 +40,7 @@ std::optional<model::TuneEvent> FindEvent(model::State& state, const std::string
       if (e.ID == id) return std::move(e);
     }
   }
-  outcome.Fail("no tuning suggestion has the ID: " + Shown(id));
+  outcome.Fail("no tuning suggestion has the ID: " + text::JsonEscaped(id));
   return std::nullopt;
 }
 
@@ -70,7 +71,8 @@ int RunLogs(const CommandLine& line, model::State& state, Streams& streams) {
 
   auto logs = EventLogs::Fetch(state, event);
   if (!logs) {
-    outcome.Fail(fmt::format("cannot get the logs of tuning suggestion: {}: {}", Shown(id), logs.error().Plain()));
+    outcome.Fail(
+        fmt::format("cannot get the logs of tuning suggestion: {}: {}", text::JsonEscaped(id), logs.error().Plain()));
     return outcome.Status();
   }
 

@@ -86,7 +86,7 @@ std::string EventsText(const std::vector<model::TuneEvent>& events) {
   std::string out;
   for (const model::TuneEvent& e : events) {
     out += model::kRecordSeparator;
-    out += "Event Id      : " + Shown(e.ID) + "\n";
+    out += "Event Id      : " + text::JsonEscaped(e.ID) + "\n";
     out += e.String();
   }
   return out;
@@ -95,16 +95,12 @@ std::string EventsText(const std::vector<model::TuneEvent>& events) {
 std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb) {
   std::string out;
   for (const SentDecisions& s : sent) {
-    out += fmt::format("{}: {} {} {}\n", Shown(s.assetId), s.decisions.size(),
+    out += fmt::format("{}: {} {} {}\n", text::JsonEscaped(s.assetId), s.decisions.size(),
                        s.decisions.size() == 1 ? "decision" : "decisions", verb);
-    for (const model::TuningDecision& d : s.decisions) out += fmt::format("  {} {}\n", Shown(d.ID), Shown(d.Decision));
+    for (const model::TuningDecision& d : s.decisions)
+      out += fmt::format("  {} {}\n", text::JsonEscaped(d.ID), text::JsonEscaped(d.Decision));
   }
   return out;
-}
-
-std::string Shown(std::string_view value) {
-  std::string quoted = text::JsonString(value);
-  return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string DiagnosticLine(std::string_view line) {

@@ -16,6 +16,7 @@
 #include "errors/error.h"
 #include "logs/log_file.h"
 #include "logs/write_all.h"
+#include "text/path.h"
 
 namespace logs {
 
@@ -44,11 +45,6 @@ void writeParts(int fd, iovec* parts, int count) {
       parts->iov_len -= left;
     }
   }
-}
-
-std::string_view baseName(std::string_view path) {
-  auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The standard logger: date, time, message, on standard error.
@@ -149,7 +145,7 @@ std::string LocalStamp() {
 void Logger::Print(std::string_view message, std::source_location where) const {
   int fd = g_fd.load();
   if (fd < 0) return;
-  std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line());
+  std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), text::BaseName(where.file_name()), where.line());
   const bool needsEnd = message.empty() || message.back() != '\n';
   // One write for the whole line, without copying the message: a logged
   // table of request logs can be tens of megabytes.
@@ -164,7 +160,7 @@ Logger::Line Logger::Start(std::source_location where) const {
   int fd = g_fd.load();
   if (fd < 0) return Line(-1, {});
   g_write_mutex.lock();
-  return Line(fd, fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line()));
+  return Line(fd, fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), text::BaseName(where.file_name()), where.line()));
 }
 
 Logger::Line::Line(int fd, std::string head) : fd_(fd), buffer_(std::move(head)) {}

@@ -9,6 +9,7 @@
 
 #include "commands/command_line.h"
 #include "commands/run.h"
+#include "io/read_file.h"
 #include "logs/log.h"
 #include "tool/app.h"
 #include "tool/broken_pipe.h"
@@ -108,7 +109,8 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     ports::RunStop reportStop;
     FdOutput out(stdoutForReport.fd(), Carries::Report, reportStop);
     FdOutput err(2, Carries::Diagnostics, reportStop, 0);
-    commands::Streams streams{out, err, ReadStandardInput};
+    commands::Streams streams{out, err, [](size_t limit) { return io::ReadUpTo(0, "standard input", limit); },
+                              io::ReadFileUpTo};
 
     validation::Adapter validator(uio_.get());
     // The Config outlives the State, whose Kubernetes connection refers to it.
