@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "agent/agent_getter.h"
+#include "agent/embedded_getter.h"
 #include "agent/docker_getter.h"
 #include "agent/k8s_getter.h"
 #include "logs/log.h"
@@ -74,13 +74,13 @@ errors::Status App::wire(model::State& state, model::Config& config) {
   // tuning pod. Docker and embedded connections copy their host now.
   if (config.Env == model::kK8s) {
     state.TuningCon = tuning::NewK8SAdapter(config.k8s, *uio_, uio_->Out());
-    getter_ = agent::NewK8SAdapter(*uio_);
+    getter_ = agent::NewK8SGetter(*uio_);
   } else if (config.Env == model::kDocker) {
     state.TuningCon = tuning::NewDockerAdapter(config.docker, *uio_);
-    getter_ = agent::NewDockerAdapter(*uio_);
+    getter_ = agent::NewDockerGetter(*uio_);
   } else if (config.Env == model::kEmbedded) {
     state.TuningCon = tuning::NewAdapter(config.embedded.Host);
-    getter_ = agent::NewAdapter(*uio_);
+    getter_ = agent::NewEmbeddedGetter(*uio_);
   } else {
     // The command line lets only the three kinds through; anything else has
     // neither a connection nor a getter.

@@ -181,8 +181,8 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
 
     ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
     EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
-    EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()) != nullptr, c.getter == "docker");
-    EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()) != nullptr, c.getter == "k8s");
+    EXPECT_EQ(dynamic_cast<agent::DockerGetter*>(w->app->getter()) != nullptr, c.getter == "docker");
+    EXPECT_EQ(dynamic_cast<agent::K8SGetter*>(w->app->getter()) != nullptr, c.getter == "k8s");
     EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
     c.then(*w);
   }
