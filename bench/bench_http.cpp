@@ -53,9 +53,9 @@ class Service {
 // The log lines go to an in-memory file, as they would go to the log file.
 class LogToMemory {
  public:
-  LogToMemory() : fd_(::memfd_create("bench-http-log", 0)) { logs::detail::useDescriptor(fd_); }
+  LogToMemory() : fd_(::memfd_create("bench-http-log", 0)) { logs::detail::UseDescriptor(fd_); }
   ~LogToMemory() {
-    logs::detail::useDescriptor(-1);
+    logs::detail::UseDescriptor(-1);
     ::close(fd_);
   }
   // Keeps the file small between batches.

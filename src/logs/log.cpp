@@ -194,9 +194,9 @@ void LogFatal(std::string_view message) {
 
 namespace detail {
 
-void useDescriptor(int fd) { g_fd.store(fd); }
+void UseDescriptor(int fd) { g_fd.store(fd); }
 
-int createTarget(bool append, const std::string& path, bool fatalOnPermissions) {
+int CreateTarget(bool append, const std::string& path, bool fatalOnPermissions) {
   std::filesystem::path p(path);
   if (lastElement(withoutExtension(path)) == ".") {
     fatalBeforeLoggers(fmt::format("The provided target {} is not a valid file path\n", path));
@@ -223,8 +223,8 @@ int createTarget(bool append, const std::string& path, bool fatalOnPermissions) 
 }  // namespace detail
 
 int InitLogger() {
-  int fd = detail::createTarget(true, std::string(kLogPath), false);
-  detail::useDescriptor(fd);
+  int fd = detail::CreateTarget(true, std::string(kLogPath), false);
+  detail::UseDescriptor(fd);
   return fd;
 }
 

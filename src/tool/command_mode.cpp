@@ -81,7 +81,7 @@ void toStderr(std::string_view text) {
 }  // namespace
 
 std::optional<int> App::RunCommand(std::span<const std::string> args) {
-  ParseOutcome global = parseFlags(args);
+  ParseOutcome global = ParseFlags(args);
   // The menus start only without any word after the options; a word that is
   // no command (a typo, a habit from another tool) is a usage error, before
   // anything is detected, started or read.
@@ -123,7 +123,7 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     state.Aids = &progress;
     state.InputValidator = &validator;
     state.Stopping = [&reportStop] { return reportStop.Requested(); };
-    auto wired = wire(state, config);
+    auto wired = Wire(state, config);
     state.AgentIsRunning = wired.has_value();
     if (!wired) {
       const errors::Error failure = startFailure(config, wired.error());

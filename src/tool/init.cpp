@@ -49,24 +49,24 @@ bool runProbe(UserIO& uio, const Probe& probe) {
 
 }  // namespace
 
-bool App::isKubernetesEnv() { return runProbe(*uio_, kKubernetesProbe); }
-bool App::isDockerEnv() { return runProbe(*uio_, kDockerProbe); }
-bool App::isEmbeddedEnv() { return runProbe(*uio_, kEmbeddedProbe); }
+bool App::IsKubernetesEnv() { return runProbe(*uio_, kKubernetesProbe); }
+bool App::IsDockerEnv() { return runProbe(*uio_, kDockerProbe); }
+bool App::IsEmbeddedEnv() { return runProbe(*uio_, kEmbeddedProbe); }
 
-model::EnvType App::detectEnv() {
-  if (isKubernetesEnv()) return model::kK8s;
-  if (isDockerEnv()) return model::kDocker;
-  if (isEmbeddedEnv()) return model::kEmbedded;
+model::EnvType App::DetectEnv() {
+  if (IsKubernetesEnv()) return model::kK8s;
+  if (IsDockerEnv()) return model::kDocker;
+  if (IsEmbeddedEnv()) return model::kEmbedded;
   return model::EnvType();
 }
 
-errors::Status App::init(model::State& state, model::Config& config) {
+errors::Status App::Init(model::State& state, model::Config& config) {
   currentMenu_ = menus::NewMainMenu();
-  return wire(state, config);
+  return Wire(state, config);
 }
 
-errors::Status App::wire(model::State& state, model::Config& config) {
-  if (config.Env.Empty()) config.Env = detectEnv();
+errors::Status App::Wire(model::State& state, model::Config& config) {
+  if (config.Env.Empty()) config.Env = DetectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 
   // In Kubernetes the connection and the getter share the Config's K8SConfig:
