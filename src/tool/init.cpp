@@ -9,7 +9,7 @@
 #include "logs/log.h"
 #include "menus/main_menu.h"
 #include "tool/app.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 #include "tuning/docker.h"
 #include "tuning/k8s.h"
 #include "text/visible.h"
@@ -79,7 +79,7 @@ errors::Status App::Wire(model::State& state, model::Config& config) {
     state.TuningCon = tuning::NewDockerAdapter(config.docker, *uio_);
     getter_ = agent::NewDockerGetter(*uio_);
   } else if (config.Env == model::kEmbedded) {
-    state.TuningCon = tuning::NewAdapter(config.embedded.Host);
+    state.TuningCon = tuning::NewServiceClient(config.embedded.Host);
     getter_ = agent::NewEmbeddedGetter(*uio_);
   } else {
     // The command line lets only the three kinds through; anything else has

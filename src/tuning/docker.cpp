@@ -20,7 +20,7 @@ constexpr std::string_view kNoAddress = "failed to find contaier {} ip address f
 
 }  // namespace
 
-DockerAdapter::DockerAdapter(const model::DockerConfig& conf, IO& io) : Adapter(conf.TuningIP), io_(io) {}
+DockerAdapter::DockerAdapter(const model::DockerConfig& conf, IO& io) : ServiceClient(conf.TuningIP), io_(io) {}
 
 errors::Status DockerAdapter::Init() {
   if (!host_.empty()) return {};

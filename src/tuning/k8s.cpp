@@ -33,7 +33,7 @@ std::string shownErrOut(std::string_view errOut) { return text::Visible(text::Tr
 }  // namespace
 
 K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports)
-    : Adapter(""),
+    : ServiceClient(""),
       sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
       IO_(io),
       out_(out),

@@ -12,7 +12,7 @@
 #include "model/config.h"
 #include "ports/background.h"
 #include "ports/output.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 #include "tuning/local_ports.h"
 #include "tuning/shell_access.h"
 
@@ -21,7 +21,7 @@ namespace tuning {
 inline constexpr int64_t PortForwardingUpperLimit = 9999;
 inline constexpr int64_t PortForwardingLowerLimit = 9991;
 
-class K8SAdapter : public Adapter {
+class K8SAdapter : public ServiceClient {
  public:
   // out receives the lines that tell the operator why a port could not be
   // tried; ports is where the forwarding will listen.

@@ -136,7 +136,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
       {"embedded copies the host", embedded, {{tool_test::kPolicyCat, ok(tool_test::kPolicy)}}, "",
        [](Wired& w) {
          EXPECT_EQ(w.script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
-         auto* conn = dynamic_cast<tuning::Adapter*>(w.state.TuningCon.get());
+         auto* conn = dynamic_cast<tuning::ServiceClient*>(w.state.TuningCon.get());
          ASSERT_NE(conn, nullptr);
          EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
          w.config.embedded.Host = "elsewhere";

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "standins.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
       {"streamed-exact", true, "", kStreamed},
   };
 
-  auto adapter = tuning::NewAdapter(s.Host(), ShortLimits());
+  auto adapter = tuning::NewServiceClient(s.Host(), ShortLimits());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri + (c.streamed ? " streamed" : " held"));
     std::uint64_t taken = 0;
@@ -177,7 +177,7 @@ TEST(TimeLimits, ConnectAndStallLimitsEndAWaitButASlowSteadyAnswerIsNotCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host + " " + c.uri + " " + c.body);
-    auto adapter = tuning::NewAdapter(c.host, ShortLimits());
+    auto adapter = tuning::NewServiceClient(c.host, ShortLimits());
     auto got = adapter->SendRequest(c.uri, c.body);
     if (c.error.empty()) {
       ASSERT_TRUE(got) << got.error().Plain();
@@ -199,7 +199,7 @@ TEST(AnswerHeaders, EndlessHeaderLinesFailTheRequest) {
     while (!endless.Stopping() && ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) > 0) {
     }
   });
-  auto got = tuning::NewAdapter(endless.Host(), ShortLimits())->SendRequest("statistics", "");
+  auto got = tuning::NewServiceClient(endless.Host(), ShortLimits())->SendRequest("statistics", "");
   ASSERT_FALSE(got);
   EXPECT_THAT(got.error().Plain(), StartsWith("Get \"http://" + endless.Host() + "/api/v2/statistics\": "));
 }
@@ -241,7 +241,7 @@ TEST(Redirects, FollowedOnlyToTheSameSchemeHostAndPort) {
       {"see-other", "{\"d\":1}", "", "GET"},
       {"loop", "", "stopped after 10 redirects", ""},
   };
-  auto adapter = tuning::NewAdapter(service.Host(), ShortLimits());
+  auto adapter = tuning::NewServiceClient(service.Host(), ShortLimits());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri + " " + c.body);
     size_t before = service.Requests().size();
@@ -277,9 +277,11 @@ TEST(Reuse, OneConnectionCarriesEveryRequestUnchanged) {
   };
   const Call calls[] = {{"a", ""}, {"b", "{\"x\":1}"}, {"c", ""}, {"d", big}, {"e", ""}, {"f", "z"}};
 
-  auto reused = tuning::NewAdapter(s.Host(), ShortLimits());
+  auto reused = tuning::NewServiceClient(s.Host(), ShortLimits());
   for (const auto& c : calls) ASSERT_TRUE(reused->SendRequest(c.uri, c.body));
-  for (const auto& c : calls) ASSERT_TRUE(tuning::NewAdapter(s.Host(), ShortLimits())->SendRequest(c.uri, c.body));
+  for (const auto& c : calls) {
+    ASSERT_TRUE(tuning::NewServiceClient(s.Host(), ShortLimits())->SendRequest(c.uri, c.body));
+  }
 
   auto seen = s.Requests();
   ASSERT_EQ(seen.size(), 2 * std::size(calls));

@@ -1,4 +1,4 @@
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 #include <cstdlib>
 
@@ -38,11 +38,11 @@ std::string shownBody(const detail::HttpAnswer& answer) {
 
 }  // namespace
 
-Adapter::Adapter(std::string host, HttpLimits limits) : host_(std::move(host)), limits_(limits) {}
+ServiceClient::ServiceClient(std::string host, HttpLimits limits) : host_(std::move(host)), limits_(limits) {}
 
-Adapter::~Adapter() = default;
+ServiceClient::~ServiceClient() = default;
 
-errors::Status Adapter::Init() {
+errors::Status ServiceClient::Init() {
   if (!host_.empty()) return {};
   // Only the embedded set-up gets here, at the first operation that needs
   // the service; the variable is never read at start.
@@ -52,20 +52,20 @@ errors::Status Adapter::Init() {
   return {};
 }
 
-bool Adapter::IsConnected() { return !host_.empty(); }
+bool ServiceClient::IsConnected() { return !host_.empty(); }
 
-errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::string_view body) {
+errors::Result<std::string> ServiceClient::SendRequest(std::string_view uri, std::string_view body) {
   return exchange(uri, body, nullptr);
 }
 
-errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
+errors::Status ServiceClient::SendRequestTo(std::string_view uri, std::string_view body,
                                       const std::function<void(std::string_view)>& sink) {
   auto answer = exchange(uri, body, &sink);
   if (!answer) return errors::Fail(answer.error());
   return {};
 }
 
-errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_view body,
+errors::Result<std::string> ServiceClient::exchange(std::string_view uri, std::string_view body,
                                               const std::function<void(std::string_view)>* sink) {
   // Callers may write the path with or without its leading slash; only that
   // one slash is dropped, everything behind it is sent as given.
@@ -87,8 +87,8 @@ errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_
   return std::move(answer->body);
 }
 
-std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits) {
-  return std::make_unique<Adapter>(std::move(host), limits);
+std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits) {
+  return std::make_unique<ServiceClient>(std::move(host), limits);
 }
 
 }  // namespace tuning

@@ -26,10 +26,10 @@ class HttpClient;
 // cap the request fails with an error that names it; a sink may then have had
 // part of the answer, which the caller drops. Connect and stall limits and
 // redirects: see HttpLimits and HttpClient.
-class Adapter : public model::TuningSvcConn {
+class ServiceClient : public model::TuningSvcConn {
  public:
-  explicit Adapter(std::string host, HttpLimits limits = {});
-  ~Adapter() override;
+  explicit ServiceClient(std::string host, HttpLimits limits = {});
+  ~ServiceClient() override;
   // Takes TUNING_HOST when no host is set yet.
   errors::Status Init() override;
   bool IsConnected() override;
@@ -49,6 +49,6 @@ class Adapter : public model::TuningSvcConn {
   std::unique_ptr<detail::HttpClient> client_;
 };
 
-std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits = {});
+std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits = {});
 
 }  // namespace tuning
