@@ -1,17 +1,19 @@
 // Start-up: which environment the agent runs in, and the parts that fit it.
+#include <cstdlib>
 #include <string_view>
 
 #include <fmt/format.h>
 
-#include "agent/embedded_getter.h"
 #include "agent/docker_getter.h"
+#include "agent/embedded_getter.h"
 #include "agent/k8s_getter.h"
 #include "logs/log.h"
 #include "menus/main_menu.h"
 #include "tool/app.h"
-#include "tuning/service_client.h"
+#include "tool/parallel.h"
 #include "tuning/docker.h"
 #include "tuning/k8s.h"
+#include "tuning/service_client.h"
 #include "text/visible.h"
 
 namespace tool {
@@ -66,6 +68,12 @@ errors::Status App::Init(model::State& state, model::Config& config) {
 }
 
 errors::Status App::Wire(model::State& state, model::Config& config) {
+  const Parallel parallel = ParallelFrom(std::getenv("TARN_GATE_PARALLEL"));
+  state.Fetching.parallel = parallel.requests;
+  if (parallel.ignored) {
+    logs::WarnLog.Print(*parallel.ignored);
+    if (state.Out != nullptr) state.Out->Write(ports::Stream::Err, *parallel.ignored + "\n");
+  }
   if (config.Env.Empty()) config.Env = DetectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 
