@@ -3,18 +3,25 @@
 #include <memory>
 #include <string>
 
-#include "agent/agent_getter.h"
+#include <vector>
+
+#include "agent/shell_access.h"
+#include "model/config.h"
+#include "model/interfaces.h"
 
 namespace agent {
 
 // The getter for an agent running as a Docker container.
-class DockerAdapter : public Adapter {
+class DockerGetter final : public model::AgentGetter {
  public:
-  using Adapter::Adapter;
+  explicit DockerGetter(IO& io) : io_(io) {}
   errors::Result<std::vector<std::string>> GetAssetIDs(model::State& state, model::Config& config) override;
-  errors::Result<std::string> getAgentContainer();
+  errors::Result<std::string> GetAgentContainer();
+
+ private:
+  IO& io_;
 };
 
-std::unique_ptr<DockerAdapter> NewDockerAdapter(IO& io);
+std::unique_ptr<DockerGetter> NewDockerGetter(IO& io);
 
 }  // namespace agent

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "agent/parse_rules.h"
 #include "agent/rules_report.h"
 #include "model/state.h"
 #include "text/shell_quote.h"
@@ -19,24 +20,24 @@ constexpr std::string_view kFindAgentPod =
 
 }  // namespace
 
-errors::Result<std::vector<std::string>> K8SAdapter::GetAssetIDs(model::State& state, model::Config& config) {
-  if (auto bound = initConf(config); !bound) return errors::Fail(bound.error());
+errors::Result<std::vector<std::string>> K8SGetter::GetAssetIDs(model::State& state, model::Config& config) {
+  if (auto bound = InitConf(config); !bound) return errors::Fail(bound.error());
 
   const model::K8SConfig& k8s = config.k8s;
   std::string nsPart = k8s.Namespace.empty() ? std::string() : "-n " + text::ShellWord(k8s.Namespace);
   ports::ShellResult res = io_.ShellCmd(
       fmt::format("kubectl {} exec {} -- cat {}", nsPart, text::ShellWord(k8s.AgentPodName), kRulesPolicyPath));
   if (res.err) {
-    printRulesFileFailure(*state.Out, res.errOut);
+    PrintRulesFileFailure(*state.Out, res.errOut);
     return errors::Fail(*res.err);
   }
-  return parseRules(res.out);
+  return ParseRules(res.out);
 }
 
 // Binds the K8SConfig that the tuning connection shares and completes the
 // agent pod and its namespace where the command line left them empty. What a
 // search prints is taken as it comes, empty or not.
-errors::Status K8SAdapter::initConf(model::Config& config) {
+errors::Status K8SGetter::InitConf(model::Config& config) {
   if (conf_ == nullptr) conf_ = &config.k8s;
 
   if (conf_->AgentPodName.empty()) {
@@ -62,6 +63,6 @@ errors::Status K8SAdapter::initConf(model::Config& config) {
   return {};
 }
 
-std::unique_ptr<K8SAdapter> NewK8SAdapter(IO& io) { return std::make_unique<K8SAdapter>(io); }
+std::unique_ptr<K8SGetter> NewK8SGetter(IO& io) { return std::make_unique<K8SGetter>(io); }
 
 }  // namespace agent

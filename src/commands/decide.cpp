@@ -1,8 +1,4 @@
 // decide: decisions checked against the suggestions, then sent per asset.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +13,7 @@
 #include "logs/log.h"
 #include "operations/connect.h"
 #include "operations/operations.h"
+#include "text/json.h"
 
 namespace commands {
 namespace {
@@ -24,30 +21,6 @@ namespace {
 // A decision file is a reviewed list, never this large; the bound keeps a
 // wrong file (a device, a log) from filling the memory.
 constexpr size_t kMaxDecisionFile = size_t{16} << 20;
-
-errors::Result<std::string> ReadDecisionFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errors::Fail(errors::OsError("open", path, errno));
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return errors::Fail(errors::OsError("read", path, err));
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
-    if (content.size() > kMaxDecisionFile) {
-      ::close(fd);
-      return errors::Fail(errors::Errorf("{}: larger than {} bytes", path, kMaxDecisionFile));
-    }
-  }
-  ::close(fd);
-  return content;
-}
 
 // Each message of the tally through tell, then how many more there were.
 template <typename Tell>
@@ -92,7 +65,8 @@ bool TellWrongLines(const DecisionInput& input, const Checked& checked, Outcome&
   Tally wrong = input.bad;
   for (const DecisionLine* d : checked.plan.unknown) {
     wrong.Add([&] {
-      return fmt::format("{}: no tuning suggestion has the ID \"{}\": {}", d->where, Shown(d->id), Shown(d->text));
+      return fmt::format("{}: no tuning suggestion has the ID \"{}\": {}", d->where, text::JsonEscaped(d->id),
+                         text::JsonEscaped(d->text));
     });
   }
   for (size_t i = 0; i < wrong.Shown().size(); ++i) {
@@ -120,7 +94,8 @@ std::vector<SentDecisions> Send(const operations::DecisionsByAsset& groups, mode
     for (const auto& [asset, decisions] : groups) {
       progress.Advance();
       if (auto st = operations::SendAssetDecisions(state, asset, decisions); !st) {
-        failures.push_back(fmt::format("decisions of asset {} were not sent: {}", Shown(asset), st.error().Plain()));
+        failures.push_back(
+            fmt::format("decisions of asset {} were not sent: {}", text::JsonEscaped(asset), st.error().Plain()));
         continue;
       }
       logs::InfoLog.Print(fmt::format("sent {} decisions of asset: {}", decisions.size(), asset));
@@ -137,7 +112,8 @@ int RunDecide(const CommandLine& line, model::State& state, Streams& streams) {
   Outcome outcome(streams);
   DecisionInput input;
   if (!line.file.empty()) {
-    auto content = line.file == "-" ? streams.readInput(kMaxDecisionFile) : ReadDecisionFile(line.file);
+    auto content =
+        line.file == "-" ? streams.readInput(kMaxDecisionFile) : streams.readFile(line.file, kMaxDecisionFile);
     if (!content) {
       outcome.Usage("cannot read the decisions: " + content.error().Plain());
       return outcome.Status();

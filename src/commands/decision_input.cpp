@@ -7,41 +7,32 @@
 
 #include "commands/reports.h"
 #include "model/reports.h"
+#include "text/ascii.h"
+#include "text/json.h"
 
 namespace commands {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\r";
-  const size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(kBlanks) + 1 - b);
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+// A line's blanks, tabs and carriage returns.
+std::string_view Trim(std::string_view s) { return text::Trim(s, " \t\r"); }
 
 void Take(std::string where, std::string_view text, char separator, DecisionInput& input) {
   const size_t cut = text.rfind(separator);
   if (cut == std::string_view::npos) {
-    input.bad.Add([&] { return fmt::format("{}: expected EVENT_ID{}DECISION: {}", where, separator, Shown(text)); });
+    input.bad.Add(
+        [&] { return fmt::format("{}: expected EVENT_ID{}DECISION: {}", where, separator, text::JsonEscaped(text)); });
     return;
   }
   const std::string_view id = Trim(text.substr(0, cut));
-  const std::string decision = Lower(Trim(text.substr(cut + 1)));
+  const std::string decision = text::ToLower(Trim(text.substr(cut + 1)));
   if (id.empty()) {
-    input.bad.Add([&] { return fmt::format("{}: the EVENT_ID is empty: {}", where, Shown(text)); });
+    input.bad.Add([&] { return fmt::format("{}: the EVENT_ID is empty: {}", where, text::JsonEscaped(text)); });
     return;
   }
   if (std::ranges::find(model::tuningDecisions, decision) == model::tuningDecisions.end()) {
     input.bad.Add([&] {
       return fmt::format("{}: unknown decision \"{}\" (undecided, benign, malicious or dismiss): {}", where,
-                         Shown(decision), Shown(text));
+                         text::JsonEscaped(decision), text::JsonEscaped(text));
     });
     return;
   }
@@ -58,7 +49,7 @@ void ParseDecisionFile(std::string_view name, std::string_view content, Decision
     const std::string_view line = Trim(content.substr(0, end));
     content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
     if (line.empty() || line.front() == '#') continue;
-    Take(fmt::format("{}:{}", Shown(name), number), line, ',', input);
+    Take(fmt::format("{}:{}", text::JsonEscaped(name), number), line, ',', input);
   }
 }
 
@@ -75,8 +66,8 @@ void RejectConflicts(DecisionInput& input) {
       kept.push_back(line);
     } else if (at->second->decision != line.decision) {
       input.bad.Add([&] {
-        return fmt::format("{}: \"{}\" was given \"{}\" at {} already: {}", line.where, Shown(line.id),
-                           at->second->decision, at->second->where, Shown(line.text));
+        return fmt::format("{}: \"{}\" was given \"{}\" at {} already: {}", line.where, text::JsonEscaped(line.id),
+                           at->second->decision, at->second->where, text::JsonEscaped(line.text));
       });
     }
   }

@@ -8,6 +8,7 @@
 #include "commands/reports.h"
 #include "operations/operations.h"
 #include "text/ascii.h"
+#include "text/json.h"
 
 namespace commands {
 
@@ -32,12 +33,13 @@ DecisionPlan PlanDecisions(const std::vector<DecisionLine>& lines, const std::ve
       const std::string now = text::ToLower(e.Decision);
       if (now == line.decision) {
         plan.kept.Add([&] {
-          return fmt::format("{}: \"{}\" is decided {} already: skipped", line.where, Shown(line.id), Shown(now));
+          return fmt::format("{}: \"{}\" is decided {} already: skipped", line.where, text::JsonEscaped(line.id),
+                             text::JsonEscaped(now));
         });
       } else if (line.decision == operations::kUndecided) {
         plan.kept.Add([&] {
           return fmt::format("{}: \"{}\" is decided {} already, and undecided is never sent: it stays so", line.where,
-                             Shown(line.id), Shown(now));
+                             text::JsonEscaped(line.id), text::JsonEscaped(now));
         });
       } else {
         plan.send.push_back(e);

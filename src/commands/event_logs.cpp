@@ -10,6 +10,7 @@
 #include "commands/reports.h"
 #include "operations/connect.h"
 #include "operations/operations.h"
+#include "text/json.h"
 
 namespace commands {
 namespace {
@@ -47,7 +48,7 @@ std::optional<model::TuneEvent> FindEvent(model::State& state, const std::string
     NameFetchProblems(*fetched, outcome);
     if (found) return found;
   }
-  outcome.Fail("no tuning suggestion has the ID: " + Shown(id));
+  outcome.Fail("no tuning suggestion has the ID: " + text::JsonEscaped(id));
   return std::nullopt;
 }
 
@@ -67,7 +68,7 @@ std::optional<model::TuneEvent> EventToFetch(const CommandLine& line, model::Sta
 }
 
 std::string LogsFailure(const std::string& id, const errors::Error& error) {
-  return fmt::format("cannot get the logs of tuning suggestion: {}: {}", Shown(id), error.Plain());
+  return fmt::format("cannot get the logs of tuning suggestion: {}: {}", text::JsonEscaped(id), error.Plain());
 }
 
 errors::Result<EventLogs> EventLogs::Fetch(model::State& state, const model::TuneEvent& event) {

@@ -4,6 +4,7 @@
 
 #include "commands/reports.h"
 #include "logs/log.h"
+#include "text/json.h"
 
 namespace commands {
 
@@ -40,7 +41,7 @@ std::vector<std::string> ChosenAssets(const std::vector<std::string>& words, con
   for (const std::string& a : given) {
     if (std::ranges::find(chosen, a) != chosen.end()) continue;
     if (std::ranges::find(known, a) == known.end()) {
-      outcome.Fail("asset is not in the agent's policy: " + Shown(a));
+      outcome.Fail("asset is not in the agent's policy: " + text::JsonEscaped(a));
       continue;
     }
     chosen.push_back(a);

@@ -27,6 +27,8 @@ struct Streams {
   Output& err;  // diagnostics, one line each
   // All of standard input, for "decide -f -" only; fails past limit bytes.
   std::function<errors::Result<std::string>(size_t limit)> readInput;
+  // All of the file at path, for "decide -f PATH"; fails past limit bytes.
+  std::function<errors::Result<std::string>(const std::string& path, size_t limit)> readFile;
 };
 
 // The exit statuses a script can trust.

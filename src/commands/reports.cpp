@@ -115,7 +115,7 @@ std::string StatisticsText(const std::vector<model::Statistics>& records) {
 }
 
 std::string EventText(const model::TuneEvent& e) {
-  return std::string(model::kRecordSeparator) + "Event Id      : " + Shown(e.ID) + "\n" + e.String();
+  return std::string(model::kRecordSeparator) + "Event Id      : " + text::JsonEscaped(e.ID) + "\n" + e.String();
 }
 
 std::string EventsText(const std::vector<model::TuneEvent>& events) {
@@ -127,16 +127,12 @@ std::string EventsText(const std::vector<model::TuneEvent>& events) {
 std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb) {
   std::string out;
   for (const SentDecisions& s : sent) {
-    out += fmt::format("{}: {} {} {}\n", Shown(s.assetId), s.decisions.size(),
+    out += fmt::format("{}: {} {} {}\n", text::JsonEscaped(s.assetId), s.decisions.size(),
                        s.decisions.size() == 1 ? "decision" : "decisions", verb);
-    for (const model::TuningDecision& d : s.decisions) out += fmt::format("  {} {}\n", Shown(d.ID), Shown(d.Decision));
+    for (const model::TuningDecision& d : s.decisions)
+      out += fmt::format("  {} {}\n", text::JsonEscaped(d.ID), text::JsonEscaped(d.Decision));
   }
   return out;
-}
-
-std::string Shown(std::string_view value) {
-  std::string quoted = text::JsonString(value);
-  return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string DiagnosticLine(std::string_view line) {

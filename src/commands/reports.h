@@ -53,9 +53,6 @@ std::string EventText(const model::TuneEvent& event);
 // dry run.
 std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb = "sent");
 
-// A value from outside as the reports show it: escaped as inside a JSON
-// string, without the quotes.
-std::string Shown(std::string_view value);
 // A diagnostic line for standard error: control characters other than line
 // ends escaped as text::Visible writes them, so that an answer from outside
 // cannot steer the terminal; a line end added when missing.

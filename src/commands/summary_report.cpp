@@ -8,6 +8,7 @@
 #include "commands/json_report.h"
 #include "commands/reports.h"
 #include "text/event_time.h"
+#include "text/json.h"
 #include "text/summary_text.h"
 #include "text/visible.h"
 
@@ -137,8 +138,8 @@ Json TimeJson(const text::TimeSummary& t) {
 
 std::string SummaryText(const model::TuneEvent& event, const text::LogsSummary& summary) {
   std::string out;
-  out += fmt::format("Tuning event: {}\n", Shown(event.ID));
-  out += fmt::format("Asset:        {}\n", Shown(event.AssetId));
+  out += fmt::format("Tuning event: {}\n", text::JsonEscaped(event.ID));
+  out += fmt::format("Asset:        {}\n", text::JsonEscaped(event.AssetId));
   out += fmt::format("Requests:     {}\n", text::CountText(summary.requests));
   if (summary.time) AppendTime(out, *summary.time);
   for (const auto& f : summary.facets) AppendTable(out, f, summary.requests);

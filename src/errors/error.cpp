@@ -78,4 +78,6 @@ Error OsError(std::string_view op, std::string_view path, int errnum) {
   return Error::Foreign(fmt::format("{} {}: {}", op, path, Reason(errnum)));
 }
 
+Error OsError(std::string_view op, int errnum) { return Error::Foreign(fmt::format("{}: {}", op, Reason(errnum))); }
+
 }  // namespace errors

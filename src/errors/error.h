@@ -75,6 +75,8 @@ Error Wrapf(const std::optional<Error>& err, FormatAt<std::type_identity_t<Args>
 // The operating system's complaint about a file operation, in the form
 // "open /path: permission denied".
 Error OsError(std::string_view op, std::string_view path, int errnum);
+// The same for an operation on no path: "pipe: too many open files".
+Error OsError(std::string_view op, int errnum);
 // The system's reason for errnum, starting with a lower-case letter.
 std::string Reason(int errnum);
 

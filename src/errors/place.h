@@ -1,10 +1,10 @@
 // Where an error was made, written for a person reading a report: the
 // function's qualified name alone and the source file relative to the source
 // tree, as "operations::detail::ConnectAndTrigger" and
-// "src/operations/trigger.cpp:24". The compiler hands over the whole
+// "src/operations/connect.cpp:24". The compiler hands over the whole
 // signature ("errors::Status operations::detail::ConnectAndTrigger(
 // model::State&, std::string_view)") and the path the build gave the
-// compiler ("../src/operations/trigger.cpp", or an absolute one), which say
+// compiler ("../src/operations/connect.cpp", or an absolute one), which say
 // more than anyone needs and differ from build to build.
 #pragma once
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,9 +75,9 @@ errors::Result<std::shared_ptr<BackgroundCommand>> BackgroundCommand::Start(std:
   if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     int err = errno;
     guard->StandDown();
-    return errors::Fail(errors::Error::Foreign("pipe: " + errors::Reason(err)));
+    return errors::Fail(errors::OsError("pipe", err));
   }
-  auto child = SpawnShell(command, true);
+  auto child = SpawnShell({.command = command, .captureOutput = true, .newGroup = true});
   if (!child) {
     guard->StandDown();
     ::close(wakePipe[0]);
@@ -157,10 +156,7 @@ void BackgroundCommand::readInto(int& fd, std::string& into) {
 
 bool BackgroundCommand::shellEnded() {
   std::lock_guard lock(mu_);
-  if (reaped_) return true;
-  siginfo_t info{};
-  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno != EINTR;
-  return info.si_pid != 0;
+  return reaped_ || HasEnded(pid_);
 }
 
 void BackgroundCommand::reap() {
@@ -168,8 +164,7 @@ void BackgroundCommand::reap() {
   if (reaped_) return;
   // Before the shell's number (the group's number) can be given out again.
   guard_.StandDown();
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  Reap(pid_);
   reaped_ = true;
 }
 

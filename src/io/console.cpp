@@ -11,7 +11,7 @@
 #include "io/line_reader.h"
 #include "io/registry.h"
 #include "io/signal_relay.h"
-#include "io/spawn.h"
+#include "io/run_shell.h"
 #include "io/terminal.h"
 #include "io/wait_group.h"
 #include "logs/log.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/spawn.h"
+#include "io/run_shell.h"
 #include "ports/background.h"
 #include "ports/output.h"
 #include "ports/shell_result.h"
@@ -40,7 +40,8 @@ class Console {
   // and SIGQUIT then stop it and end the tool with status 1, and a guard
   // process stops it should the tool end without warning.
   ports::BackgroundStart ShellCmdBackground(std::string_view command);
-  // Stops every background command and waits for their watchers.
+  // Stops every background command (the port forwarding among them) and
+  // waits for their watchers.
   void TearDown();
 
  private:

@@ -99,14 +99,14 @@ void sendAll(int fd, const void* data, size_t size) {
 errors::Result<Guard> Guard::Start() {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    return errors::Fail(errors::Error::Foreign("socketpair: " + errors::Reason(errno)));
+    return errors::Fail(errors::OsError("socketpair", errno));
   }
   pid_t pid = ::fork();
   if (pid < 0) {
     int err = errno;
     ::close(ends[0]);
     ::close(ends[1]);
-    return errors::Fail(errors::Error::Foreign("fork: " + errors::Reason(err)));
+    return errors::Fail(errors::OsError("fork", err));
   }
   if (pid == 0) {
     ::close(ends[0]);

@@ -1,17 +1,11 @@
 #include "io/pager.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
-#include <fmt/format.h>
-
-extern char** environ;
+#include "io/spawn.h"
 
 namespace io {
 
@@ -37,15 +31,6 @@ class IgnoredSignals {
  private:
   struct sigaction saved_[std::size(kHeldSignals)] {};
 };
-
-// Reads until every holder of the pipe's other end has closed it.
-void awaitEnd(int fd) {
-  char sink[64];
-  for (;;) {
-    const ssize_t n = ::read(fd, sink, sizeof sink);
-    if (n == 0 || (n < 0 && errno != EINTR)) return;
-  }
-}
 
 class ShellPagerInput final : public ports::PagerInput {
  public:
@@ -75,9 +60,7 @@ class ShellPagerInput final : public ports::PagerInput {
     }
     if (pid_ > 0) {
       int status = 0;
-      pid_t done;
-      while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-      }
+      const pid_t done = Reap(pid_, &status);
       pid_ = -1;
       status_ = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -86,7 +69,7 @@ class ShellPagerInput final : public ports::PagerInput {
     // while the pager, which handles the key, goes on. The terminal is the
     // pager's until the last process of it has gone.
     if (alive_ >= 0) {
-      awaitEnd(alive_);
+      AwaitEnd(alive_);
       ::close(alive_);
       alive_ = -1;
     }
@@ -102,62 +85,18 @@ class ShellPagerInput final : public ports::PagerInput {
   int status_ = -1;
 };
 
-errors::Error failure(std::string_view op, int errnum) {
-  return errors::Error::Foreign(fmt::format("{}: {}", op, errors::Reason(errnum)));
-}
-
 }  // namespace
 
 errors::Result<std::unique_ptr<ports::PagerInput>> ShellPager::Start(std::string_view command) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errors::Fail(failure("pipe", errno));
-  // Every process of the pager inherits the write end of this pipe (as a
-  // descriptor past the standard three), so its read end ends only once all
-  // of them have.
-  int alive[2];
-  if (::pipe2(alive, O_CLOEXEC) != 0) {
-    const int err = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return errors::Fail(failure("pipe", err));
-  }
-  const int aliveInPager = alive[1] == 3 ? 4 : 3;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, alive[1], aliveInPager);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int sig : kHeldSignals) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   // Ignored from before the pager starts, so that a key pressed at once
   // reaches only the pager.
   auto ignored = std::make_unique<IgnoredSignals>();
-  std::string shellCommand(command);
-  char shell[] = "/bin/sh";
-  char dashC[] = "-c";
-  char* argv[] = {shell, dashC, shellCommand.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, shell, &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(fds[0]);
-  ::close(alive[1]);
-  if (spawned != 0) {
-    ::close(fds[1]);
-    ::close(alive[0]);
-    return errors::Fail(failure("start the pager", spawned));
-  }
+  // Every process of the pager inherits the write end of the life pipe, so
+  // its read end ends only once all of them have.
+  auto child = SpawnShell({.command = command, .feedInput = true, .defaultSignals = kHeldSignals, .watchLife = true});
+  if (!child) return errors::Fail(errors::Wrap(child.error(), "start the pager"));
   return std::unique_ptr<ports::PagerInput>(
-      std::make_unique<ShellPagerInput>(std::move(ignored), pid, fds[1], alive[0]));
+      std::make_unique<ShellPagerInput>(std::move(ignored), child->pid, child->inFd, child->lifeFd));
 }
 
 }  // namespace io

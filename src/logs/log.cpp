@@ -17,6 +17,7 @@
 #include "errors/error.h"
 #include "logs/log_file.h"
 #include "logs/write_all.h"
+#include "text/path.h"
 
 namespace logs {
 
@@ -46,11 +47,6 @@ void writeParts(int fd, iovec* parts, int count) {
       parts->iov_len -= left;
     }
   }
-}
-
-std::string_view baseName(std::string_view path) {
-  auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The standard logger: date, time, message, on standard error.
@@ -162,7 +158,8 @@ void WriteHeldLines(std::string_view lines) {
 void Logger::Print(std::string_view message, std::source_location where) const {
   int fd = g_fd.load();
   if (fd < 0) return;
-  std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line());
+  std::string head =
+      fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), text::BaseName(where.file_name()), where.line());
   const bool needsEnd = message.empty() || message.back() != '\n';
   if (t_held != nullptr) {
     t_held->append(head).append(message);
@@ -181,7 +178,8 @@ void Logger::Print(std::string_view message, std::source_location where) const {
 Logger::Line Logger::Start(std::source_location where) const {
   int fd = g_fd.load();
   if (fd < 0) return Line(-1, {}, nullptr);
-  std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line());
+  std::string head =
+      fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), text::BaseName(where.file_name()), where.line());
   if (t_held == nullptr) g_write_mutex.lock();
   return Line(fd, std::move(head), t_held);
 }
@@ -221,9 +219,9 @@ void LogFatal(std::string_view message) {
 
 namespace detail {
 
-void useDescriptor(int fd) { g_fd.store(fd); }
+void UseDescriptor(int fd) { g_fd.store(fd); }
 
-int createTarget(bool append, const std::string& path, bool fatalOnPermissions) {
+int CreateTarget(bool append, const std::string& path, bool fatalOnPermissions) {
   std::filesystem::path p(path);
   if (lastElement(withoutExtension(path)) == ".") {
     fatalBeforeLoggers(fmt::format("The provided target {} is not a valid file path\n", path));
@@ -250,8 +248,8 @@ int createTarget(bool append, const std::string& path, bool fatalOnPermissions) 
 }  // namespace detail
 
 int InitLogger() {
-  int fd = detail::createTarget(true, std::string(kLogPath), false);
-  detail::useDescriptor(fd);
+  int fd = detail::CreateTarget(true, std::string(kLogPath), false);
+  detail::UseDescriptor(fd);
   return fd;
 }
 

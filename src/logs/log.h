@@ -89,9 +89,9 @@ std::string LocalStamp();
 
 namespace detail {
 // The steps of InitLogger, open for tests with paths of their own.
-int createTarget(bool append, const std::string& path, bool fatalOnPermissions);
+int CreateTarget(bool append, const std::string& path, bool fatalOnPermissions);
 // Makes the loggers write to fd (or to nothing with -1).
-void useDescriptor(int fd);
+void UseDescriptor(int fd);
 }  // namespace detail
 
 }  // namespace logs

@@ -53,7 +53,7 @@ Tuning::Saving Tuning::SavePending(model::State& state) {
   for (const model::TuneEvent& event : tuningEvents) {
     if (pending.contains(event.AssetId)) toSend.push_back(event);
   }
-  saving.status = operations::SetTuningDecision(state, toSend, [&](const std::string& asset) {
+  saving.status = operations::SendDecisions(state, toSend, [&](const std::string& asset) {
     markSent(asset);
     saving.sent.emplace(asset, pending.at(asset));
   });

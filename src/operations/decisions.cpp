@@ -62,8 +62,8 @@ DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvent
   return assetTuning;
 }
 
-errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
-                                 const AssetSent& sent) {
+errors::Status SendDecisions(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
+                             const AssetSent& sent) {
   logs::InfoLog.Print(fmt::format("tuning decisions to save: {}\n", EventsText(tuningEvents)));
   if (auto st = detail::Connect(state, "failed to connect to tuning service"); !st) return st;
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "logs/write_all.h"
+#include "text/path.h"
 #include "text/visible.h"
 
 namespace operations {
@@ -34,18 +35,6 @@ std::string RandomPart() {
   std::string out;
   for (unsigned char b : bytes) out += kChars[b % (sizeof kChars - 1)];
   return out;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -77,12 +66,12 @@ errors::Status ExportFile::Create() {
     // could not be made under this name at all.
     return errors::Fail(ExportCreateError(shown_, errors::Reason(errno)));
   }
-  const std::string dir = DirectoryOf(path_);
+  const std::string dir = text::DirectoryOf(path_);
   int err = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
     // Named after the target, cut short so that a long target name that
     // fits does not make a temporary name that does not.
-    std::string name = dir + "/." + BaseOf(path_).substr(0, 32) + "-" + RandomPart() + ".tmp";
+    std::string name = dir + "/." + std::string(text::BaseName(path_).substr(0, 32)) + "-" + RandomPart() + ".tmp";
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       tempPath_ = std::move(name);

@@ -109,8 +109,8 @@ using AssetSent = std::function<void(const std::string& assetId)>;
 // Sends the decisions of the events that are not undecided, one POST per
 // asset, and stops at the first asset the service refuses: the assets sent
 // before it stay sent, and sent hears of each of them.
-errors::Status SetTuningDecision(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
-                                 const AssetSent& sent = {});
+errors::Status SendDecisions(model::State& state, const std::vector<model::TuneEvent>& tuningEvents,
+                             const AssetSent& sent = {});
 // The decisions to send, per asset (in ascending order of the asset IDs):
 // every event whose decision is not exactly "undecided", in list order.
 DecisionsByAsset GroupDecisions(const std::vector<model::TuneEvent>& tuningEvents);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "text/ascii.h"
 
 namespace term {
 
@@ -36,14 +37,6 @@ constexpr Tone kTones[] = {
     {ports::Mark::Decision, "benign", "\033[32m"},      // green
     {ports::Mark::Decision, "dismiss", "\033[2m"},      // faint
 };
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
@@ -132,7 +125,7 @@ bool ColourAllowed(const Settings& settings) {
 bool UnicodeAllowed(const Settings& settings) {
   for (const auto* value : {&settings.lcAll, &settings.lcCtype, &settings.lang}) {
     if (!*value || (*value)->empty()) continue;
-    const std::string name = lower(**value);
+    const std::string name = text::ToLower(**value);
     return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
   }
   return false;
@@ -197,7 +190,7 @@ void TerminalAids::EndProgress() {
 
 std::string TerminalAids::Paint(ports::Mark mark, std::string_view value) const {
   if (!colour_ || value.empty()) return std::string(value);
-  const std::string key = lower(value);
+  const std::string key = text::ToLower(value);
   for (const Tone& tone : kTones) {
     if (tone.mark == mark && tone.value == key) {
       std::string out;

@@ -2,15 +2,15 @@
 
 #include <limits>
 
+#include "text/ascii.h"
+
 namespace text {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The value of c as a digit of any base up to 36, or 36 for no digit.
 unsigned digitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  c = lowerAscii(c);
+  c = ToLower(c);
   if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a') + 10;
   return 36;
 }
@@ -21,14 +21,14 @@ bool underscoresWellPlaced(std::string_view s) {
   char saw = '^';  // ^ start, 0 digit or prefix, _ underscore, ! anything else
   size_t i = 0;
   bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (lowerAscii(s[1]) == 'b' || lowerAscii(s[1]) == 'o' || lowerAscii(s[1]) == 'x')) {
+  if (s.size() >= 2 && s[0] == '0' && (ToLower(s[1]) == 'b' || ToLower(s[1]) == 'o' || ToLower(s[1]) == 'x')) {
     i = 2;
     saw = '0';
-    hex = lowerAscii(s[1]) == 'x';
+    hex = ToLower(s[1]) == 'x';
   }
   for (; i < s.size(); ++i) {
     const char c = s[i];
-    if ((c >= '0' && c <= '9') || (hex && lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f')) {
+    if ((c >= '0' && c <= '9') || (hex && ToLower(c) >= 'a' && ToLower(c) <= 'f')) {
       saw = '0';
       continue;
     }
@@ -84,7 +84,7 @@ std::expected<int64_t, IntFault> ParseInt(std::string_view s, IntSyntax syntax) 
   } else if (syntax == IntSyntax::option && s[0] == '0') {
     // A base prefix counts only with something after it; any other leading 0
     // means octal.
-    const char prefix = s.size() >= 3 ? lowerAscii(s[1]) : '\0';
+    const char prefix = s.size() >= 3 ? ToLower(s[1]) : '\0';
     base = prefix == 'b' ? 2 : prefix == 'x' ? 16 : 8;
     s.remove_prefix(prefix == 'b' || prefix == 'o' || prefix == 'x' ? 2 : 1);
   }

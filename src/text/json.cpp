@@ -80,6 +80,11 @@ std::string JsonString(std::string_view s) {
   return out;
 }
 
+std::string JsonEscaped(std::string_view s) {
+  std::string quoted = JsonString(s);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string TerminalSafeJson(std::string json) {
   // The characters in question all start with C2 (the C1 controls) or E2
   // (the bidirectional controls); most texts hold neither.

@@ -16,6 +16,9 @@ namespace text {
 // not start a well-formed UTF-8 sequence as \ufffd. All else is copied.
 void AppendJsonString(std::string& out, std::string_view s);
 std::string JsonString(std::string_view s);
+// s escaped as inside a JSON string, without the quotes: how the reports and
+// the command mode's messages show a value from outside.
+std::string JsonEscaped(std::string_view s);
 
 // A JSON text made by another writer, with every character that steers a
 // terminal's display written as a \uXXXX escape, as AppendJsonString writes

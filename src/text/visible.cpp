@@ -1,5 +1,6 @@
 #include "text/visible.h"
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace text {
@@ -83,9 +84,6 @@ std::string Visible(std::string_view s, LineEnds lineEnds) {
   return out;
 }
 
-std::string VisibleOutput(std::string_view printed) {
-  while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.remove_suffix(1);
-  return Visible(printed);
-}
+std::string VisibleOutput(std::string_view printed) { return Visible(TrimLineEnds(printed)); }
 
 }  // namespace text

@@ -46,15 +46,15 @@ std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   state.Aids = &uio_->Aids();
   state.InputValidator = &validator;
   state.Stopping = [&stop = uio_->Stop()] { return stop.Requested(); };
-  config = parseArgs(state, args);
+  config = ParseArgs(state, args);
 
   state.Out->Write(ports::Stream::Out, "Welcome to tarn-gate tuning tool!\n");
-  auto started = init(state, config);
+  auto started = Init(state, config);
   state.AgentIsRunning = started.has_value();
   if (!started) return startFailure(config, started.error());
 
   SayWhere(state, config, uio_->Out());
-  runStages(state);
+  RunStages(state);
   return std::nullopt;
 }
 
@@ -67,7 +67,7 @@ errors::Error App::startFailure(const model::Config& config, const errors::Error
   return cause;
 }
 
-void App::runStages(model::State& state) {
+void App::RunStages(model::State& state) {
   const ports::RunStop& stop = uio_->Stop();
   while (currentMenu_ != nullptr) {
     currentMenu_->Display(state);

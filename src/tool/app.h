@@ -39,22 +39,22 @@ class App {
   // Makes the main menu the first stage, settles the environment (detecting
   // it when the command line did not name one), wires the tuning connection
   // and the agent getter for it and loads the asset IDs into the state.
-  errors::Status init(model::State& state, model::Config& config);
-  // init without the main menu: the environment, the connection, the agent
+  errors::Status Init(model::State& state, model::Config& config);
+  // Init without the main menu: the environment, the connection, the agent
   // getter and the asset IDs. The command mode starts with this alone.
-  errors::Status wire(model::State& state, model::Config& config);
+  errors::Status Wire(model::State& state, model::Config& config);
   // Shows the current stage, reads one answer, hands it over, until a stage
   // returns none.
-  void runStages(model::State& state);
+  void RunStages(model::State& state);
   // Kubernetes, then Docker, then embedded; the first probe that succeeds wins.
-  model::EnvType detectEnv();
-  bool isKubernetesEnv();
-  bool isDockerEnv();
-  bool isEmbeddedEnv();
+  model::EnvType DetectEnv();
+  bool IsKubernetesEnv();
+  bool IsDockerEnv();
+  bool IsEmbeddedEnv();
 
-  const model::StagePtr& currentMenu() const { return currentMenu_; }
-  void setCurrentMenu(model::StagePtr stage) { currentMenu_ = std::move(stage); }
-  model::AgentGetter* getter() const { return getter_.get(); }
+  const model::StagePtr& CurrentMenu() const { return currentMenu_; }
+  void SetCurrentMenu(model::StagePtr stage) { currentMenu_ = std::move(stage); }
+  model::AgentGetter* Getter() const { return getter_.get(); }
   // The run's output port, for the report of a failed run.
   ports::Output& Out() { return uio_->Out(); }
   // Flushes standard output and returns the status of the menus' run: 0, or

@@ -9,6 +9,7 @@
 
 #include "commands/command_line.h"
 #include "commands/run.h"
+#include "io/read_file.h"
 #include "logs/log.h"
 #include "tool/app.h"
 #include "tool/broken_pipe.h"
@@ -80,7 +81,7 @@ void toStderr(std::string_view text) {
 }  // namespace
 
 std::optional<int> App::RunCommand(std::span<const std::string> args) {
-  ParseOutcome global = parseFlags(args);
+  ParseOutcome global = ParseFlags(args);
   // The menus start only without any word after the options; a word that is
   // no command (a typo, a habit from another tool) is a usage error, before
   // anything is detected, started or read.
@@ -108,7 +109,8 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     ports::RunStop reportStop;
     FdOutput out(stdoutForReport.fd(), Carries::Report, reportStop);
     FdOutput err(2, Carries::Diagnostics, reportStop, 0);
-    commands::Streams streams{out, err, ReadStandardInput};
+    commands::Streams streams{out, err, [](size_t limit) { return io::ReadUpTo(0, "standard input", limit); },
+                              io::ReadFileUpTo};
 
     validation::Adapter validator(uio_.get());
     // The Config outlives the State, whose Kubernetes connection refers to it.
@@ -121,7 +123,7 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     state.Aids = &progress;
     state.InputValidator = &validator;
     state.Stopping = [&reportStop] { return reportStop.Requested(); };
-    auto wired = wire(state, config);
+    auto wired = Wire(state, config);
     state.AgentIsRunning = wired.has_value();
     if (!wired) {
       const errors::Error failure = startFailure(config, wired.error());

@@ -36,26 +36,11 @@ errors::Status FdOutput::writeAll(std::string_view bytes) {
       const int err = errno;
       broken_ = true;
       if (carries_ == Carries::Report) stop_.Request(err);
-      return errors::Fail(errors::Error::Foreign("write: " + errors::Reason(err)));
+      return errors::Fail(errors::OsError("write", err));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return {};
-}
-
-errors::Result<std::string> ReadStandardInput(size_t limit) {
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(0, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errors::Fail(errors::Error::Foreign("read standard input: " + errors::Reason(errno)));
-    if (n == 0) return content;
-    content.append(buf, static_cast<size_t>(n));
-    if (content.size() > limit) {
-      return errors::Fail(errors::Errorf("standard input: larger than {} bytes", limit));
-    }
-  }
 }
 
 }  // namespace tool

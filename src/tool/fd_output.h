@@ -37,7 +37,4 @@ class FdOutput final : public commands::Output {
   bool broken_ = false;
 };
 
-// All of standard input, up to limit bytes.
-errors::Result<std::string> ReadStandardInput(size_t limit);
-
 }  // namespace tool

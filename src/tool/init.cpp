@@ -4,16 +4,16 @@
 
 #include <fmt/format.h>
 
-#include "agent/agent_getter.h"
 #include "agent/docker_getter.h"
+#include "agent/embedded_getter.h"
 #include "agent/k8s_getter.h"
 #include "logs/log.h"
 #include "menus/main_menu.h"
 #include "tool/app.h"
 #include "tool/parallel.h"
-#include "tuning/adapter.h"
 #include "tuning/docker.h"
 #include "tuning/k8s.h"
+#include "tuning/service_client.h"
 #include "text/visible.h"
 
 namespace tool {
@@ -51,30 +51,30 @@ bool runProbe(UserIO& uio, const Probe& probe) {
 
 }  // namespace
 
-bool App::isKubernetesEnv() { return runProbe(*uio_, kKubernetesProbe); }
-bool App::isDockerEnv() { return runProbe(*uio_, kDockerProbe); }
-bool App::isEmbeddedEnv() { return runProbe(*uio_, kEmbeddedProbe); }
+bool App::IsKubernetesEnv() { return runProbe(*uio_, kKubernetesProbe); }
+bool App::IsDockerEnv() { return runProbe(*uio_, kDockerProbe); }
+bool App::IsEmbeddedEnv() { return runProbe(*uio_, kEmbeddedProbe); }
 
-model::EnvType App::detectEnv() {
-  if (isKubernetesEnv()) return model::kK8s;
-  if (isDockerEnv()) return model::kDocker;
-  if (isEmbeddedEnv()) return model::kEmbedded;
+model::EnvType App::DetectEnv() {
+  if (IsKubernetesEnv()) return model::kK8s;
+  if (IsDockerEnv()) return model::kDocker;
+  if (IsEmbeddedEnv()) return model::kEmbedded;
   return model::EnvType();
 }
 
-errors::Status App::init(model::State& state, model::Config& config) {
+errors::Status App::Init(model::State& state, model::Config& config) {
   currentMenu_ = menus::NewMainMenu();
-  return wire(state, config);
+  return Wire(state, config);
 }
 
-errors::Status App::wire(model::State& state, model::Config& config) {
+errors::Status App::Wire(model::State& state, model::Config& config) {
   const Parallel parallel = ParallelFrom(std::getenv("TARN_GATE_PARALLEL"));
   state.Fetching.parallel = parallel.requests;
   if (parallel.ignored) {
     logs::WarnLog.Print(*parallel.ignored);
     if (state.Out != nullptr) state.Out->Write(ports::Stream::Err, *parallel.ignored + "\n");
   }
-  if (config.Env.Empty()) config.Env = detectEnv();
+  if (config.Env.Empty()) config.Env = DetectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 
   // In Kubernetes the connection and the getter share the Config's K8SConfig:
@@ -82,13 +82,13 @@ errors::Status App::wire(model::State& state, model::Config& config) {
   // tuning pod. Docker and embedded connections copy their host now.
   if (config.Env == model::kK8s) {
     state.TuningCon = tuning::NewK8SAdapter(config.k8s, *uio_, uio_->Out());
-    getter_ = agent::NewK8SAdapter(*uio_);
+    getter_ = agent::NewK8SGetter(*uio_);
   } else if (config.Env == model::kDocker) {
     state.TuningCon = tuning::NewDockerAdapter(config.docker, *uio_);
-    getter_ = agent::NewDockerAdapter(*uio_);
+    getter_ = agent::NewDockerGetter(*uio_);
   } else if (config.Env == model::kEmbedded) {
-    state.TuningCon = tuning::NewAdapter(config.embedded.Host);
-    getter_ = agent::NewAdapter(*uio_);
+    state.TuningCon = tuning::NewServiceClient(config.embedded.Host);
+    getter_ = agent::NewEmbeddedGetter(*uio_);
   } else {
     // The command line lets only the three kinds through; anything else has
     // neither a connection nor a getter.

@@ -98,7 +98,7 @@ std::string VersionBanner() {
   return fmt::format("---- Quorvath tarn-gate-config tool version ----\n{}\n", logs::BuildVersion);
 }
 
-ParseOutcome parseFlags(std::span<const std::string> args) {
+ParseOutcome ParseFlags(std::span<const std::string> args) {
   ParseOutcome outcome;
   outcome.config = model::NewConfig();
 
@@ -153,8 +153,8 @@ ParseOutcome parseFlags(std::span<const std::string> args) {
   return outcome;
 }
 
-model::Config parseArgs(model::State& state, std::span<const std::string> args) {
-  ParseOutcome outcome = parseFlags(args);
+model::Config ParseArgs(model::State& state, std::span<const std::string> args) {
+  ParseOutcome outcome = ParseFlags(args);
   ports::Output& out = *state.Out;
   if (!outcome.err.empty()) {
     out.Write(ports::Stream::Err, outcome.err);

@@ -30,10 +30,10 @@ struct ParseOutcome {
 
 // Reads the arguments that follow the program name. Prints nothing and never
 // ends the process; the caller acts on the outcome.
-ParseOutcome parseFlags(std::span<const std::string> args);
+ParseOutcome ParseFlags(std::span<const std::string> args);
 
-// parseFlags, then prints the outcome through the state's output port and
+// ParseFlags, then prints the outcome through the state's output port and
 // ends the process when it says so.
-model::Config parseArgs(model::State& state, std::span<const std::string> args);
+model::Config ParseArgs(model::State& state, std::span<const std::string> args);
 
 }  // namespace tool

@@ -18,14 +18,9 @@ constexpr std::string_view kInspectAddresses =
 // match this text.
 constexpr std::string_view kNoAddress = "failed to find contaier {} ip address from: {}";
 
-std::string_view trimTrailingLineEnds(std::string_view s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
-DockerAdapter::DockerAdapter(const model::DockerConfig& conf, IO& io) : Adapter(conf.TuningIP), io_(io) {}
+DockerAdapter::DockerAdapter(const model::DockerConfig& conf, IO& io) : ServiceClient(conf.TuningIP), io_(io) {}
 
 errors::Status DockerAdapter::Init() {
   if (!host_.empty()) return {};
@@ -45,7 +40,7 @@ errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   // The container list goes to docker as one word whatever it holds: no
   // match leaves the name out, so docker refuses the inspect; several matches
   // make one name that docker does not know, so the inspect fails as well.
-  std::string inspect = std::string(kInspectAddresses) + text::ShellWord(trimTrailingLineEnds(found.out));
+  std::string inspect = std::string(kInspectAddresses) + text::ShellWord(text::TrimLineEnds(found.out));
   auto inspected = io_.ShellCmd(inspect);
   if (inspected.err) {
     return errors::Fail(errors::Wrapf(inspected.err, "failed to inspect container {}. stderr: {}",

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "model/config.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 #include "tuning/shell_access.h"
 
 namespace tuning {
 
-class DockerAdapter : public Adapter {
+class DockerAdapter : public ServiceClient {
  public:
   DockerAdapter(const model::DockerConfig& conf, IO& io);
   errors::Status Init() override;

@@ -2,9 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
+
+#include "text/ascii.h"
 
 namespace tuning::detail {
 
@@ -20,11 +20,6 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags) {
   return text;
 }
 
-std::string lower(std::string s) {
-  std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
 std::string Origin::Text() const { return scheme + "://" + host + ":" + port; }
@@ -36,7 +31,7 @@ std::optional<Origin> OriginOf(const std::string& url) {
   auto host = part(parsed.get(), CURLUPART_HOST, 0);
   auto port = part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  return Origin{lower(*scheme), lower(*host), *port};
+  return Origin{text::ToLower(*scheme), text::ToLower(*host), *port};
 }
 
 bool SameOrigin(const std::string& a, const std::string& b) {

@@ -33,7 +33,7 @@ std::string shownErrOut(std::string_view errOut) { return text::Visible(text::Tr
 }  // namespace
 
 K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports)
-    : Adapter(""),
+    : ServiceClient(""),
       sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
       IO_(io),
       out_(out),
@@ -43,7 +43,7 @@ K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, Loc
 errors::Status K8SAdapter::Init() {
   auto pod = getPodNameTuning();
   if (!pod) return errors::Fail(pod.error());
-  if (auto forwarded = handlePortForwarding(*pod); !forwarded) return forwarded;
+  if (auto forwarded = StartForwarding(*pod); !forwarded) return forwarded;
   host_ = fmt::format("localhost:{}", config_.Port);
   return {};
 }
@@ -56,7 +56,7 @@ bool K8SAdapter::IsConnected() {
   if (forwarding_) {
     logs::InfoLog.Print(fmt::format("port forwarding on port {} has ended, stderr: {}", config_.Port,
                                     shownErrOut(forwarding_->ErrOut())));
-    dropForwarding();
+    stopForwarding();
   }
   return false;
 }
@@ -129,8 +129,8 @@ errors::Result<int64_t> K8SAdapter::scanFrom(int64_t from) {
   return errors::Fail(errors::New("cannot find free port to use in given range"));
 }
 
-errors::Status K8SAdapter::handlePortForwarding(const std::string& podName) {
-  dropForwarding();  // one forwarding of ours at a time
+errors::Status K8SAdapter::StartForwarding(const std::string& podName) {
+  stopForwarding();  // one forwarding of ours at a time
   const int64_t given = config_.Port;
   auto port = getValidPort();
   if (!port) return errors::Fail(port.error());
@@ -153,7 +153,7 @@ errors::Status K8SAdapter::handlePortForwarding(const std::string& podName) {
     if (outcome == Start::Ready) return {};
 
     std::string errOut = forwarding_ ? shownErrOut(forwarding_->ErrOut()) : std::string();
-    dropForwarding();
+    stopForwarding();
     if (outcome == Start::NotReady) {
       return errors::Fail(errors::Errorf("port forwarding to pod: {} did not listen on port {} within {} seconds, "
                                          "stderr: {}",
@@ -191,7 +191,7 @@ K8SAdapter::Start K8SAdapter::awaitForwarding(int64_t port) {
 
 // Stops and collects our kubectl: one that ended is collected, one that
 // never came up does not get to listen later.
-void K8SAdapter::dropForwarding() {
+void K8SAdapter::stopForwarding() {
   if (forwarding_) forwarding_->Stop();
   forwarding_.reset();
 }

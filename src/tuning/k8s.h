@@ -12,7 +12,7 @@
 #include "model/config.h"
 #include "ports/background.h"
 #include "ports/output.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 #include "tuning/local_ports.h"
 #include "tuning/shell_access.h"
 
@@ -21,7 +21,7 @@ namespace tuning {
 inline constexpr int64_t PortForwardingUpperLimit = 9999;
 inline constexpr int64_t PortForwardingLowerLimit = 9991;
 
-class K8SAdapter : public Adapter {
+class K8SAdapter : public ServiceClient {
  public:
   // out receives the lines that tell the operator why a port could not be
   // tried; ports is where the forwarding will listen.
@@ -35,7 +35,10 @@ class K8SAdapter : public Adapter {
   // The port given with -port when it is free, else the first free one from
   // 9999 down to 9992.
   errors::Result<int64_t> getValidPort();
-  errors::Status handlePortForwarding(const std::string& podName);
+  // Starts our kubectl port-forward to the pod (stopping one of ours that
+  // runs) and waits until it listens. At the end of the run the teardown of
+  // the background commands stops it (io::Console::TearDown).
+  errors::Status StartForwarding(const std::string& podName);
 
   // The pause between looks at a starting forwarding; tests make it instant.
   std::function<void(std::chrono::milliseconds)> sleep;
@@ -45,7 +48,7 @@ class K8SAdapter : public Adapter {
 
   errors::Result<int64_t> scanFrom(int64_t port);
   Start awaitForwarding(int64_t port);
-  void dropForwarding();
+  void stopForwarding();
 
   IO& IO_;
   ports::Output& out_;

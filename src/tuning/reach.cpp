@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii.h"
 #include "text/duration.h"
 #include "tuning/http_url.h"
 
@@ -41,7 +42,7 @@ errors::Status Reach(std::string_view host, std::chrono::milliseconds limit) {
   // libcurl's own words otherwise ("Could not resolve host: tuning"), begun
   // in lower case as the system's reasons are.
   std::string why = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
-  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+  if (!why.empty()) why[0] = text::ToLower(why[0]);
   return errors::Fail(errors::Error::Foreign(why));
 }
 

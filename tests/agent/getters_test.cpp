@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/agent_getter.h"
+#include "agent/embedded_getter.h"
 #include "agent/docker_getter.h"
 #include "agent/k8s_getter.h"
 #include "model/state.h"
@@ -85,9 +85,9 @@ struct Case {
 
 std::unique_ptr<model::AgentGetter> makeGetter(Env env, agent::IO& io) {
   switch (env) {
-    case Env::embedded: return agent::NewAdapter(io);
-    case Env::docker: return agent::NewDockerAdapter(io);
-    case Env::k8s: return agent::NewK8SAdapter(io);
+    case Env::embedded: return agent::NewEmbeddedGetter(io);
+    case Env::docker: return agent::NewDockerGetter(io);
+    case Env::k8s: return agent::NewK8SGetter(io);
   }
   return nullptr;
 }
@@ -197,8 +197,8 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
 TEST(AgentGetters, ContainerSearchWrapsTheShellError) {
   RecordingShell shell;
   shell.replies = {failed("x")};
-  agent::DockerAdapter docker(shell);
-  auto got = docker.getAgentContainer();
+  agent::DockerGetter docker(shell);
+  auto got = docker.GetAgentContainer();
   ASSERT_FALSE(got.has_value());
   ASSERT_NE(got.error().Cause(), nullptr);
   EXPECT_EQ(got.error().Cause()->Plain(), "exit status 1");
@@ -207,7 +207,7 @@ TEST(AgentGetters, ContainerSearchWrapsTheShellError) {
 
 TEST(AgentGetters, DockerSearchesAgainOnlyWhileNothingWasFound) {
   RecordingShell shell;
-  agent::DockerAdapter getter(shell);
+  agent::DockerGetter getter(shell);
   model::State state;
   model::Config config;
   shell.replies = {ok(""), failed("no container"), ok("c7\n"), ok(kPolicy), ok(kPolicy)};
@@ -224,7 +224,7 @@ TEST(AgentGetters, DockerSearchesAgainOnlyWhileNothingWasFound) {
 // the tuning connection that shares it sees them.
 TEST(AgentGetters, K8sBindsTheFirstConfigAndReusesWhatItFound) {
   RecordingShell shell;
-  agent::K8SAdapter getter(shell);
+  agent::K8SGetter getter(shell);
   model::State state;
   model::Config first;
   shell.replies = {ok("agent-0"), ok("tg"), ok(kPolicy), ok(kPolicy)};
@@ -233,7 +233,7 @@ TEST(AgentGetters, K8sBindsTheFirstConfigAndReusesWhatItFound) {
   EXPECT_EQ(describe(first), describe(k8sConfig("tg", "agent-0")));
 
   model::Config other;
-  ASSERT_TRUE(getter.initConf(other).has_value());
+  ASSERT_TRUE(getter.InitConf(other).has_value());
   EXPECT_EQ(describe(other), describe(model::Config{}));
   EXPECT_EQ(shell.commands.size(), 4u);
   EXPECT_EQ(shell.commands[3], "kubectl -n 'tg' exec 'agent-0' -- cat /etc/qv/conf/rules/rules.policy");

@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "agent/agent_getter.h"
+#include "agent/parse_rules.h"
 
 namespace {
-
-class NoShell : public agent::IO {
- public:
-  ports::ShellResult ShellCmd(std::string_view) override { return {}; }
-};
 
 using Ids = std::vector<std::string>;
 
@@ -114,11 +109,9 @@ TEST(ParseRules, ReadsAssetIdsOrFailsTheWholeRead) {
       fails("{\"rulebase\": \xc2\x9b}", "\\xc2'"),
   };
 
-  NoShell shell;
-  agent::Adapter adapter(shell);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.policy);
-    auto got = adapter.parseRules(c.policy);
+    auto got = agent::ParseRules(c.policy);
     if (c.ids) {
       ASSERT_TRUE(got.has_value()) << got.error().Plain();
       EXPECT_EQ(*got, *c.ids);
@@ -133,9 +126,7 @@ TEST(ParseRules, ReadsAssetIdsOrFailsTheWholeRead) {
 TEST(ParseRules, DeepNestingInAnIgnoredValueIsRead) {
   const size_t depth = 100000;
   std::string deep = std::string(depth, '[') + std::string(depth, ']');
-  NoShell shell;
-  agent::Adapter adapter(shell);
-  auto got = adapter.parseRules(R"({"ignored":)" + deep + R"(,"rulebase":{"rulesConfig":[{"assetId":"a"}]}})");
+  auto got = agent::ParseRules(R"({"ignored":)" + deep + R"(,"rulebase":{"rulesConfig":[{"assetId":"a"}]}})");
   ASSERT_TRUE(got.has_value()) << got.error().Plain();
   EXPECT_EQ(*got, Ids{"a"});
 }

@@ -7,6 +7,7 @@
 
 #include "commands/command_line.h"
 #include "commands/run.h"
+#include "io/read_file.h"
 #include "operations/harness.h"
 #include "operations/operations.h"
 
@@ -48,10 +49,12 @@ class Commands : public ops_test::OpsTest {
     auto parsed = commands::ParseCommandLine(args);
     EXPECT_TRUE(parsed.line) << parsed.err;
     if (!parsed.line) return -1;
-    commands::Streams streams{out, err, [this](size_t) -> errors::Result<std::string> {
+    commands::Streams streams{out, err,
+                              [this](size_t) -> errors::Result<std::string> {
                                 ++inputReads;
                                 return input;
-                              }};
+                              },
+                              io::ReadFileUpTo};
     return commands::Run(*parsed.line, state, streams);
   }
   std::vector<std::string> Posts() {

@@ -71,14 +71,14 @@ class Background : public testing::Test {
     ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
     logPath_ = dir_ + "/tool.log";
     logFd_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    logs::detail::useDescriptor(logFd_);
+    logs::detail::UseDescriptor(logFd_);
   }
   void TearDown() override {
     // A failed test must not leave its sleepers behind.
     for (pid_t group : groups_) {
       if (group > 0 && ::kill(-group, SIGKILL) == 0) groupGone(group);
     }
-    logs::detail::useDescriptor(-1);
+    logs::detail::UseDescriptor(-1);
     ::close(logFd_);
     std::filesystem::remove_all(dir_);
   }
@@ -235,7 +235,7 @@ TEST(BackgroundHelper, Run) {
   if (mode == nullptr) GTEST_SKIP() << "run only as a helper process";
   std::string dir = std::getenv("TG_IO_DIR");
   int logFd = ::open((dir + "/tool.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  logs::detail::useDescriptor(logFd);
+  logs::detail::UseDescriptor(logFd);
   int ended[2];
   if (::pipe(ended) != 0) ::_exit(5);
   ::close(ended[1]);

@@ -47,16 +47,16 @@ class TempDir {
 TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
   TempDir dir;
   fs::path file = dir.path() / "nested" / "deeper" / "tool.log";
-  int fd = logs::detail::createTarget(true, file.string(), false);
+  int fd = logs::detail::CreateTarget(true, file.string(), false);
   ASSERT_GE(fd, 0);
   // A created directory must be searchable.
   EXPECT_EQ(fs::status(dir.path() / "nested").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-  logs::detail::useDescriptor(fd);
+  logs::detail::UseDescriptor(fd);
   int line = __LINE__ + 1;
   logs::InfoLog.Print("first message");
   logs::WarnLog.Print("ends with its own line end\n");
   logs::ErrorLog.Print("two\nlines");
-  logs::detail::useDescriptor(-1);
+  logs::detail::UseDescriptor(-1);
   ::close(fd);
 
   std::string text = ReadFile(file);
@@ -83,10 +83,10 @@ TEST(LogFile, AppendsAcrossOpens) {
   TempDir dir;
   fs::path file = dir.path() / "a.log";
   for (int i = 0; i < 2; ++i) {
-    int fd = logs::detail::createTarget(true, file.string(), false);
-    logs::detail::useDescriptor(fd);
+    int fd = logs::detail::CreateTarget(true, file.string(), false);
+    logs::detail::UseDescriptor(fd);
     logs::InfoLog.Print("x");
-    logs::detail::useDescriptor(-1);
+    logs::detail::UseDescriptor(-1);
     ::close(fd);
   }
   std::string text = ReadFile(file);
@@ -96,8 +96,8 @@ TEST(LogFile, AppendsAcrossOpens) {
 TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
   TempDir dir;
   fs::path file = dir.path() / "pieces.log";
-  int fd = logs::detail::createTarget(true, file.string(), false);
-  logs::detail::useDescriptor(fd);
+  int fd = logs::detail::CreateTarget(true, file.string(), false);
+  logs::detail::UseDescriptor(fd);
   std::string big(3 << 20, 'r');
   {
     auto line = logs::InfoLog.Start();
@@ -109,7 +109,7 @@ TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
     auto line = logs::WarnLog.Start();
     line.Append("ends with its own\n");
   }
-  logs::detail::useDescriptor(-1);
+  logs::detail::UseDescriptor(-1);
   ::close(fd);
   std::string text = ReadFile(file);
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text.substr(0, 200);
@@ -123,11 +123,11 @@ TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
 TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
   TempDir dir;
   fs::path file = dir.path() / "earlier.log";
-  int fd = logs::detail::createTarget(true, file.string(), false);
+  int fd = logs::detail::CreateTarget(true, file.string(), false);
   ASSERT_GE(fd, 0);
-  logs::detail::useDescriptor(fd);
+  logs::detail::UseDescriptor(fd);
   logs::InfoLog.Print("kept");
-  logs::detail::useDescriptor(-1);
+  logs::detail::UseDescriptor(-1);
 
   testing::internal::CaptureStderr();
   logs::InfoLog.Print("goes nowhere");
@@ -150,14 +150,14 @@ TEST_F(LogFileDeathTest, ADirectoryPathThatIsAPlainFileIsFatal) {
   fs::path plain = dir.path() / "plain";
   std::ofstream(plain) << "x";
   std::string target = (plain / "tool.log").string();
-  EXPECT_EXIT(logs::detail::createTarget(true, target, false), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(logs::detail::CreateTarget(true, target, false), ::testing::ExitedWithCode(1),
               plain.string() + " is not a valid directory, error: not a directory");
 }
 
 TEST_F(LogFileDeathTest, ANameThatIsOnlyAnExtensionIsFatal) {
   TempDir dir;
   std::string target = (dir.path() / "..log").string();
-  EXPECT_EXIT(logs::detail::createTarget(true, target, false), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(logs::detail::CreateTarget(true, target, false), ::testing::ExitedWithCode(1),
               "The provided target .* is not a valid file path");
 }
 
@@ -184,7 +184,7 @@ TEST(LogFile, FallsBackToTheWorkingDirectoryWithoutPermission) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::chdir(cwd.c_str()) != 0) ::_exit(3);
-    int fd = logs::detail::createTarget(true, (locked / "sub" / "tool.log").string(), false);
+    int fd = logs::detail::CreateTarget(true, (locked / "sub" / "tool.log").string(), false);
     ::_exit(fd >= 0 ? 0 : 4);
   }
   int status = 0;

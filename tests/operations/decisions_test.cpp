@@ -28,7 +28,7 @@ TEST_F(OpsTest, DecisionsAreGroupedPerAssetAndUndecidedLeftOut) {
       Event("e1", "a/b", "benign"),   Event("e2", "a1", "malicious"), Event("e3", "a1", "undecided"),
       Event("e4", "a/b", ""),         Event("e5", "a1", "dismiss"),   Event("e6", "a1", "Undecided"),
   };
-  ASSERT_TRUE(operations::SetTuningDecision(state, events));
+  ASSERT_TRUE(operations::SendDecisions(state, events));
 
   const auto reqs = service.Requests();
   ASSERT_EQ(reqs.size(), 2u);
@@ -61,8 +61,8 @@ TEST_F(OpsTest, DecisionsAreGroupedPerAssetAndUndecidedLeftOut) {
 }
 
 TEST_F(OpsTest, AllUndecidedSendsNothing) {
-  ASSERT_TRUE(operations::SetTuningDecision(state, {Event("e1", "a1", "undecided"), Event("e2", "a2", "undecided")}));
-  ASSERT_TRUE(operations::SetTuningDecision(state, {}));
+  ASSERT_TRUE(operations::SendDecisions(state, {Event("e1", "a1", "undecided"), Event("e2", "a2", "undecided")}));
+  ASSERT_TRUE(operations::SendDecisions(state, {}));
   EXPECT_TRUE(service.Requests().empty());
   EXPECT_THAT(LogLines(), Contains("INFO: tuning decisions per asset to save: map[]"));
   EXPECT_THAT(LogLines(), Contains("INFO: tuning decisions to save: []"));
@@ -71,7 +71,7 @@ TEST_F(OpsTest, AllUndecidedSendsNothing) {
 TEST_F(OpsTest, DecisionsStopAtTheFirstFailedRequestAndNameTheAssetsTaken) {
   service.Answer("/api/v2/assets/a2/tuning", {500, "no"});
   std::vector<std::string> taken;
-  auto st = operations::SetTuningDecision(
+  auto st = operations::SendDecisions(
       state, {Event("e1", "a1", "benign"), Event("e2", "a2", "benign"), Event("e3", "a3", "benign")},
       [&](const std::string& asset) { taken.push_back(asset); });
   ASSERT_FALSE(st);

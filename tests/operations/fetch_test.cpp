@@ -214,7 +214,7 @@ TEST_F(OpsTest, EventWithAnIdThatIsNotUtf8IsLeftOutWithAWarning) {
 
   for (auto& e : *events) e.Decision = "benign";
   service.Forget();
-  ASSERT_TRUE(operations::SetTuningDecision(state, *events));
+  ASSERT_TRUE(operations::SendDecisions(state, *events));
   const auto reqs = service.Requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].body, "[{\"id\":\"e2\",\"decision\":\"benign\"},{\"id\":\"\xc3\xa9\\u2028\",\"decision\":\"benign\"}]");
@@ -320,7 +320,7 @@ TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {
        "failed to get tuninf events: "},
       {"decided", [](model::State& s) { return Outcome(operations::GetTuningEventsDecided(s)); },
        "failed to get tuninf events: "},
-      {"decisions", [](model::State& s) { return operations::SetTuningDecision(s, {Decided("e1", "a1")}); },
+      {"decisions", [](model::State& s) { return operations::SendDecisions(s, {Decided("e1", "a1")}); },
        "failed to connect to tuning service: "},
   };
   Assets({"a1"});

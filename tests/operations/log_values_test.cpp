@@ -44,7 +44,7 @@ TEST_F(OpsTest, OutsideValuesStayOnTheirLogLine) {
   event.AssetId = asset;
   event.Decision = "benign\x1b";
   ASSERT_TRUE(operations::GetTuningEventLogs(state, event));
-  ASSERT_TRUE(operations::SetTuningDecision(state, {event}));
+  ASSERT_TRUE(operations::SendDecisions(state, {event}));
 
   // The service got the values themselves.
   const auto reqs = service.Requests();

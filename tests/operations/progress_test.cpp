@@ -63,12 +63,12 @@ TEST_F(OpsTest, SavingCountsTheAssetsSentToAndEndsTheLineOnFailure) {
   state.Aids = &aids;
   const std::vector<model::TuneEvent> events = {Decided("1", "b", "benign"), Decided("2", "a", "dismiss"),
                                                 Decided("3", "c", "undecided"), Decided("4", "a", "benign")};
-  ASSERT_TRUE(operations::SetTuningDecision(state, events));
+  ASSERT_TRUE(operations::SendDecisions(state, events));
   EXPECT_THAT(aids.calls, ElementsAre("Saving decisions 0/2", "Saving decisions 1/2", "Saving decisions 2/2", "end"));
 
   aids.calls.clear();
   service.Answer("/api/v2/assets/a/tuning", {500, "busy"});
-  EXPECT_FALSE(operations::SetTuningDecision(state, events));
+  EXPECT_FALSE(operations::SendDecisions(state, events));
   EXPECT_THAT(aids.calls, ElementsAre("Saving decisions 0/2", "Saving decisions 1/2", "end"));
 }
 

@@ -32,9 +32,9 @@ inline std::optional<LogLine> ParseLogLine(std::string_view line) {
 // Points the loggers at an in-memory file for the life of the object.
 class LogCapture {
  public:
-  LogCapture() : fd_(::memfd_create("test-log", MFD_CLOEXEC)) { logs::detail::useDescriptor(fd_); }
+  LogCapture() : fd_(::memfd_create("test-log", MFD_CLOEXEC)) { logs::detail::UseDescriptor(fd_); }
   ~LogCapture() {
-    logs::detail::useDescriptor(-1);
+    logs::detail::UseDescriptor(-1);
     ::close(fd_);
   }
   LogCapture(const LogCapture&) = delete;

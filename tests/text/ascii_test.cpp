@@ -31,4 +31,26 @@ TEST(AsciiHelpers, TrimOnlyAsciiWhiteSpaceAndLowerOnlyAsciiLetters) {
   }
 }
 
+// A line of a decision file loses blanks, tabs and carriage returns only; what
+// a program printed loses the line ends that close it, nothing before them.
+TEST(AsciiHelpers, TrimTakesOnlyTheGivenBytesAndOnlyAtTheEnds) {
+  struct Row {
+    std::string in, blanksTrimmed, lineEndsTrimmed;
+  };
+  const Row rows[] = {
+      {"", "", ""},
+      {" \t\r", "", " \t"},
+      {"\r\n", "\n", ""},
+      {" e1 , benign\r", "e1 , benign", " e1 , benign"},
+      {"\va b\f", "\va b\f", "\va b\f"},
+      {"10.0.0.2\n\r\n", "10.0.0.2\n\r\n", "10.0.0.2"},
+      {"\nfirst\n\nsecond\n", "\nfirst\n\nsecond\n", "\nfirst\n\nsecond"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.in));
+    EXPECT_EQ(text::Trim(r.in, " \t\r"), r.blanksTrimmed);
+    EXPECT_EQ(text::TrimLineEnds(r.in), r.lineEndsTrimmed);
+  }
+}
+
 }  // namespace

@@ -54,15 +54,15 @@ TEST(StageLoop, ShowsAsksAndHandsOverUntilNoStageIsLeft) {
   b.nexts = {unowned(a), nullptr};
   model::State state;
   state.AgentIsRunning = true;
-  app.setCurrentMenu(unowned(a));
-  app.runStages(state);
+  app.SetCurrentMenu(unowned(a));
+  app.RunStages(state);
 
   EXPECT_EQ(trace, (std::vector<std::string>{"display A running", "prompt A", "handle A 1", "display B running",
                                              "prompt B", "handle B 2", "display A running", "prompt A", "handle A 3",
                                              "display B running", "prompt B", "handle B 4"}));
   EXPECT_EQ(script->prompts, (std::vector<std::string>{"A", "B", "A", "B"}));
   EXPECT_TRUE(script->answers.empty());
-  EXPECT_EQ(app.currentMenu(), nullptr);
+  EXPECT_EQ(app.CurrentMenu(), nullptr);
   EXPECT_EQ(script->tearDowns, 0);  // the exit action belongs to RunCLI
 }
 
@@ -79,11 +79,11 @@ TEST(StageLoop, LetsGoOfAStageWhenItMovesOn) {
     auto a = std::make_shared<StubStage>("A", trace);
     a->nexts = {second};
     first = a;
-    app.setCurrentMenu(a);
+    app.SetCurrentMenu(a);
   }
   second->onDisplay = [&] { trace.push_back(first.expired() ? "A freed" : "A held"); };
   model::State state;
-  app.runStages(state);
+  app.RunStages(state);
   EXPECT_EQ(trace, (std::vector<std::string>{"display A", "prompt A", "handle A 1", "display B", "A freed",
                                              "prompt B", "handle B 2"}));
 }

@@ -55,7 +55,7 @@ TEST(DetectEnv, ProbesInOrderAndStopsAtTheFirstThatFindsItsWord) {
     script->on(kDocker, c.docker);
     script->on(kVeskctl, c.veskctl);
     tool::App app(std::move(io));
-    EXPECT_EQ(app.detectEnv().Value(), c.env);
+    EXPECT_EQ(app.DetectEnv().Value(), c.env);
     EXPECT_EQ(script->commands, c.commands);
   }
 }
@@ -69,7 +69,7 @@ TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
   io->on(kVeskctl, failed(""));
   tool::App app(std::move(io));
   tool_test::LogCapture log;
-  EXPECT_TRUE(app.detectEnv().Empty());
+  EXPECT_TRUE(app.DetectEnv().Empty());
   auto text = log.Text();
   EXPECT_NE(text.find("WARNING: "), std::string::npos);
   EXPECT_NE(text.find(" init.cpp:"), std::string::npos);
@@ -89,7 +89,7 @@ TEST(DetectEnv, SuccessIsLogged) {
   io->on(kVeskctl, ok("agent Running\n"));
   tool::App app(std::move(io));
   tool_test::LogCapture log;
-  EXPECT_TRUE(app.isEmbeddedEnv());
+  EXPECT_TRUE(app.IsEmbeddedEnv());
   EXPECT_NE(log.Text().find("INFO: "), std::string::npos);
   EXPECT_NE(log.Text().find(": Agent is running on embedded environment\n"), std::string::npos) << log.Text();
 }
@@ -136,7 +136,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
       {"embedded copies the host", embedded, {{tool_test::kPolicyCat, ok(tool_test::kPolicy)}}, "",
        [](Wired& w) {
          EXPECT_EQ(w.script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
-         auto* conn = dynamic_cast<tuning::Adapter*>(w.state.TuningCon.get());
+         auto* conn = dynamic_cast<tuning::ServiceClient*>(w.state.TuningCon.get());
          ASSERT_NE(conn, nullptr);
          EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
          w.config.embedded.Host = "elsewhere";
@@ -179,11 +179,11 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
     auto w = wired(c.config);
     for (const auto& [part, result] : c.rules) w->script->on(part, result);
 
-    ASSERT_TRUE(w->app->init(w->state, w->config).has_value());
+    ASSERT_TRUE(w->app->Init(w->state, w->config).has_value());
     EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
-    EXPECT_EQ(dynamic_cast<agent::DockerAdapter*>(w->app->getter()) != nullptr, c.getter == "docker");
-    EXPECT_EQ(dynamic_cast<agent::K8SAdapter*>(w->app->getter()) != nullptr, c.getter == "k8s");
-    EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
+    EXPECT_EQ(dynamic_cast<agent::DockerGetter*>(w->app->Getter()) != nullptr, c.getter == "docker");
+    EXPECT_EQ(dynamic_cast<agent::K8SGetter*>(w->app->Getter()) != nullptr, c.getter == "k8s");
+    EXPECT_NE(dynamic_cast<menus::Main*>(w->app->CurrentMenu().get()), nullptr);
     c.then(*w);
   }
 }
@@ -193,24 +193,24 @@ TEST(Init, GetterFailureLeavesTheAssetsEmpty) {
   config.Env = model::kEmbedded;
   auto w = wired(config);
   w->script->on(tool_test::kPolicyCat, failed("cat: /etc/qv/conf/rules/rules.policy: No such file or directory\n"));
-  auto started = w->app->init(w->state, w->config);
+  auto started = w->app->Init(w->state, w->config);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().Plain(), "exit status 1");
   const std::string out = w->script->output.out;
   EXPECT_TRUE(w->state.tuningConfig.AssetsIds.empty());
   EXPECT_NE(w->state.TuningCon, nullptr);  // made before the getter ran
-  EXPECT_NE(w->app->currentMenu(), nullptr);
+  EXPECT_NE(w->app->CurrentMenu(), nullptr);
   EXPECT_NE(out.find("Failed to get rules file"), std::string::npos);
 }
 
 TEST(Init, NothingDetectedFailsAfterTheMainMenuIsSet) {
   auto w = wired(model::Config{});
-  auto started = w->app->init(w->state, w->config);
+  auto started = w->app->Init(w->state, w->config);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().Plain(), "Failed to detect environment. Rerun the tool with -env flag");
   EXPECT_TRUE(w->config.Env.Empty());
   EXPECT_EQ(w->state.TuningCon, nullptr);
-  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->currentMenu().get()), nullptr);
+  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->CurrentMenu().get()), nullptr);
   EXPECT_EQ(w->script->commands, (std::vector<std::string>{kHelm, kDocker, kVeskctl}));
 }
 

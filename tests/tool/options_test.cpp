@@ -201,7 +201,7 @@ TEST(ParseFlags, TurnsTheCommandLineIntoConfigOrAnEnding) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("args: {}", c.args));
-    tool::ParseOutcome got = tool::parseFlags(c.args);
+    tool::ParseOutcome got = tool::ParseFlags(c.args);
     EXPECT_EQ(got.exitStatus, c.status);
     EXPECT_EQ(got.out, c.out);
     EXPECT_EQ(got.err, c.err);
@@ -221,7 +221,7 @@ TEST(ParseArgs, PrintsWhatParsingSaysAndGoesOn) {
   model::State state;
   state.Out = &out;
   std::vector<std::string> args = {"-env", "Embedded", "-port", "7"};
-  model::Config config = tool::parseArgs(state, args);
+  model::Config config = tool::ParseArgs(state, args);
   EXPECT_EQ(out.out, warning("Embedded"));
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(describe(config), describe(port(7)));
@@ -232,11 +232,11 @@ TEST(ParseArgsDeathTest, EndsTheProcessWithTheStatus) {
   model::State state;
   state.Out = &terminal;
   std::vector<std::string> bad = {"-x"};
-  EXPECT_EXIT(tool::parseArgs(state, bad), testing::ExitedWithCode(2), "^flag provided but not defined: -x\n$");
+  EXPECT_EXIT(tool::ParseArgs(state, bad), testing::ExitedWithCode(2), "^flag provided but not defined: -x\n$");
   std::vector<std::string> help = {"-h"};
-  EXPECT_EXIT(tool::parseArgs(state, help), testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(tool::ParseArgs(state, help), testing::ExitedWithCode(0), "^$");
   std::vector<std::string> version = {"-version"};
-  EXPECT_EXIT(tool::parseArgs(state, version), testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(tool::ParseArgs(state, version), testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
-#include "agent/rules_policy.h"
+#include "agent/parse_rules.h"
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 
+#include "text/ascii.h"
 #include "text/visible.h"
 
 namespace agent {
@@ -86,7 +86,7 @@ std::string foldCase(std::string_view key) {
     std::string_view rest = key.substr(i);
     unsigned char c = static_cast<unsigned char>(rest[0]);
     if (c < 0x80) {
-      out += static_cast<char>(std::toupper(c));
+      out += text::ToUpper(static_cast<char>(c));
       ++i;
     } else if (rest.starts_with("\xc4\xb0") || rest.starts_with("\xc4\xb1")) {
       out += 'I';
@@ -272,8 +272,7 @@ class PolicyReader final : public nlohmann::json_sax<Json> {
   }
 };
 
-}  // namespace
-
+// The assetId of every rule, as written.
 errors::Result<std::vector<std::string>> readPolicyAssetIds(std::string_view text) {
   PolicyReader reader;
   try {
@@ -284,6 +283,19 @@ errors::Result<std::vector<std::string>> readPolicyAssetIds(std::string_view tex
     return errors::Fail(errors::Error::Foreign(text::Visible(ex.what())));
   }
   return std::move(reader.ids);
+}
+
+}  // namespace
+
+errors::Result<std::vector<std::string>> ParseRules(std::string_view policy) {
+  auto ids = readPolicyAssetIds(policy);
+  if (!ids) return ids;
+  // The agent may write an asset's ID with a closing slash; the tuning
+  // service knows it without.
+  for (std::string& id : *ids) {
+    if (id.ends_with('/')) id.pop_back();
+  }
+  return ids;
 }
 
 }  // namespace agent

@@ -1,4 +1,4 @@
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -120,15 +120,15 @@ class Requester final : public model::TuningRequests {
 
 }  // namespace
 
-Adapter::Adapter(std::string host, HttpLimits limits)
+ServiceClient::ServiceClient(std::string host, HttpLimits limits)
     : host_(std::move(host)),
       limits_(limits),
       client_(std::make_unique<detail::HttpClient>(limits_)),
       shelf_(std::make_shared<detail::ClientShelf>()) {}
 
-Adapter::~Adapter() = default;
+ServiceClient::~ServiceClient() = default;
 
-errors::Status Adapter::Init() {
+errors::Status ServiceClient::Init() {
   if (!host_.empty()) return {};
   // Only the embedded set-up gets here, at the first operation that needs
   // the service; the variable is never read at start.
@@ -138,31 +138,30 @@ errors::Status Adapter::Init() {
   return {};
 }
 
-bool Adapter::IsConnected() { return !host_.empty(); }
+bool ServiceClient::IsConnected() { return !host_.empty(); }
 
-errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::string_view body) {
+errors::Result<std::string> ServiceClient::SendRequest(std::string_view uri, std::string_view body) {
   return exchange(*client_, host_, uri, {.body = body});
 }
 
-errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
-                                      const BodySink& sink) {
+errors::Status ServiceClient::SendRequestTo(std::string_view uri, std::string_view body, const BodySink& sink) {
   return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
 }
 
-errors::Status Adapter::SendRequestReading(std::string_view uri, std::string_view body,
+errors::Status ServiceClient::SendRequestReading(std::string_view uri, std::string_view body,
                                            model::RequestControl* control,
                                            const std::function<void(model::AnswerSource&)>& read) {
   return withoutBody(exchange(*client_, host_, uri, {.body = body, .reader = &read, .control = control}));
 }
 
-void Adapter::Interrupt() { client_->Interrupt(); }
+void ServiceClient::Interrupt() { client_->Interrupt(); }
 
-std::unique_ptr<model::TuningRequests> Adapter::NewRequester() {
+std::unique_ptr<model::TuningRequests> ServiceClient::NewRequester() {
   return std::make_unique<Requester>(host_, limits_, shelf_);
 }
 
-std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits) {
-  return std::make_unique<Adapter>(std::move(host), limits);
+std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits) {
+  return std::make_unique<ServiceClient>(std::move(host), limits);
 }
 
 }  // namespace tuning

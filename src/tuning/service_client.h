@@ -34,10 +34,10 @@ struct ClientShelf;
 // which the caller drops. A sink that wants no more ends the request at once,
 // as a failure. Connect and stall limits and redirects: see
 // HttpLimits and HttpClient.
-class Adapter : public model::TuningSvcConn {
+class ServiceClient : public model::TuningSvcConn {
  public:
-  explicit Adapter(std::string host, HttpLimits limits = {});
-  ~Adapter() override;
+  explicit ServiceClient(std::string host, HttpLimits limits = {});
+  ~ServiceClient() override;
   // Takes TUNING_HOST when no host is set yet.
   errors::Status Init() override;
   bool IsConnected() override;
@@ -60,6 +60,6 @@ class Adapter : public model::TuningSvcConn {
   std::shared_ptr<detail::ClientShelf> shelf_;
 };
 
-std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits = {});
+std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits = {});
 
 }  // namespace tuning
