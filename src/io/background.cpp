@@ -30,6 +30,8 @@ constexpr size_t kKeep = 64 * 1024;
 // has ended we stop waiting for their end after this long.
 constexpr auto kPipeGrace = std::chrono::seconds(2);
 constexpr int kStoppingPollMs = 20;
+// How long a command seen ended may take to have its pipes read to their end.
+constexpr auto kDrainPatience = std::chrono::milliseconds(200);
 
 // How long the watcher that ends the tool tries to take the output streams
 // from a stage thread that is stuck writing (a full pipe nobody reads).
@@ -134,7 +136,22 @@ void BackgroundCommand::signalProcessGroup(bool killShell) {
   if (killShell) ::kill(pid_, SIGKILL);
 }
 
-bool BackgroundCommand::Ended() { return shellEnded(); }
+bool BackgroundCommand::Ended() {
+  if (!shellEnded()) return false;
+  // What the command wrote before it ended counts as part of its end: its
+  // last words (a kubectl's error) must be in Out and ErrOut once it is seen
+  // ended. A process it left behind may hold the pipes open, so the wait for
+  // the watcher to read them to their end is short and bounded.
+  const auto until = std::chrono::steady_clock::now() + kDrainPatience;
+  for (;;) {
+    {
+      std::lock_guard lock(outMu_);
+      if (outFd_ < 0 && errFd_ < 0) return true;
+    }
+    if (!watcher_.joinable() || std::chrono::steady_clock::now() >= until) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 std::string BackgroundCommand::Out() {
   std::lock_guard lock(outMu_);

@@ -41,8 +41,9 @@ class BackgroundCommand : public std::enable_shared_from_this<BackgroundCommand>
   void Join();
 
   pid_t Pid() const { return pid_; }
-  // True once the shell has ended, whether collected yet or not. Safe from
-  // any thread; it leaves an ended shell for the watcher to collect.
+  // True once the shell has ended, whether collected yet or not, and what it
+  // wrote has been read (or a short wait for that passed). Safe from any
+  // thread; it leaves an ended shell for the watcher to collect.
   bool Ended();
   // The beginning of what the command wrote to each stream so far. Safe
   // from any thread.
