@@ -69,25 +69,25 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::Interrupt() { impl_->hop.Wake(); }
 
-errors::Result<HttpAnswer> HttpClient::Exchange(const std::string& url, const ExchangeSpec& spec) {
+errors::Result<HttpAnswer> HttpClient::Exchange(const std::string& url, const ExchangeSpec& how) {
   Hop& hop = impl_->hop;
   const HttpLimits& limits = impl_->limits;
-  const bool asked = !spec.body.empty();
+  const bool asked = !how.body.empty();
   bool post = asked;
-  std::string_view body = spec.body;
+  std::string_view body = how.body;
   // The method word names the request as the caller made it, the URL the
   // place that failed (the last one of a redirect chain).
   std::string at = url;
   auto fail = [&](std::string_view reason) { return errors::Fail(RequestFailed(asked, at, reason)); };
   if (!hop.Ready()) return fail("cannot make an HTTP client");
-  if (spec.control != nullptr && spec.control->stopReason) {
-    if (auto reason = spec.control->stopReason()) return fail(*reason);
+  if (how.control != nullptr && how.control->stopReason) {
+    if (auto reason = how.control->stopReason()) return fail(*reason);
   }
   const auto deadline = Hop::Clock::now() + limits.answerTime;
 
   for (int redirects = 0;; ++redirects) {
-    hop.Start(at, post, body, spec, deadline);
-    if (auto failed = hop.Drive(spec.reader != nullptr)) {
+    hop.Start(at, post, body, how, deadline);
+    if (auto failed = hop.Drive(how.reader != nullptr)) {
       hop.Finish();
       return fail(*failed);
     }
@@ -115,9 +115,9 @@ errors::Result<HttpAnswer> HttpClient::Exchange(const std::string& url, const Ex
       continue;
     }
 
-    if (spec.reader != nullptr && answer.status == 200) {
+    if (how.reader != nullptr && answer.status == 200) {
       PulledBody pulled(hop, asked, at);
-      (*spec.reader)(pulled);
+      (*how.reader)(pulled);
       hop.Finish();
       if (pulled.Failed()) return errors::Fail(*pulled.Failed());
     }

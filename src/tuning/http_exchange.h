@@ -69,7 +69,7 @@ class HttpClient {
   // Redirects (301, 302, 303, 307, 308) are followed only to the same scheme,
   // host and port, as a stock client follows them; one elsewhere fails the
   // request before anything is sent there.
-  errors::Result<HttpAnswer> Exchange(const std::string& url, const ExchangeSpec& spec);
+  errors::Result<HttpAnswer> Exchange(const std::string& url, const ExchangeSpec& how);
 
   // Wakes a request waiting on the network so that it asks its control
   // again. Safe from any thread.

@@ -170,7 +170,7 @@ Hop::~Hop() {
   curl_slist_free_all(headers_);
 }
 
-void Hop::Start(const std::string& url, bool post, std::string_view body, const ExchangeSpec& spec,
+void Hop::Start(const std::string& url, bool post, std::string_view body, const ExchangeSpec& how,
                 Clock::time_point deadline) {
   CURL* h = handle_;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -184,7 +184,7 @@ void Hop::Start(const std::string& url, bool post, std::string_view body, const 
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
-  held_ = spec.Held();
+  held_ = how.Held();
   deadline_ = deadline;
   if (held_) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -196,13 +196,13 @@ void Hop::Start(const std::string& url, bool post, std::string_view body, const 
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
   transfer_ = Transfer{};
   transfer_.handle = h;
-  transfer_.okSink = spec.sink;
-  transfer_.pulled = spec.reader != nullptr;
+  transfer_.okSink = how.sink;
+  transfer_.pulled = how.reader != nullptr;
   transfer_.okCap = held_ ? limits_.heldAnswer : limits_.streamedAnswer;
   transfer_.otherCap = limits_.heldAnswer;
   transfer_.shown = limits_.errorBodyShown;
   errorText_[0] = '\0';
-  control_ = spec.control;
+  control_ = how.control;
   done_ = false;
   result_ = CURLE_OK;
   stopped_.reset();
