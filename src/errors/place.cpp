@@ -84,6 +84,19 @@ std::string nameIn(std::string_view s) {
       const size_t past = pastClosing(s, i);
       if (past == std::string_view::npos) return std::string(s);
       const std::string_view inside = s.substr(i + 1, past - i - 2);
+      // clang's spelling of what g++ calls "{anonymous}" and "<lambda(...)>":
+      // "(anonymous namespace)::f", "f()::(anonymous class)::operator()()".
+      if (inside == "anonymous namespace") {
+        name += "{anonymous}";
+        i = past;
+        continue;
+      }
+      constexpr std::string_view kCall = "::operator()";
+      if ((inside == "anonymous class" || inside.starts_with("lambda at ")) && s.substr(past, kCall.size()) == kCall) {
+        name += "<lambda>";
+        i = past + kCall.size();
+        continue;
+      }
       // "void (* ns::handler(int))(int)": a function that returns a pointer
       // to a function has its name inside the parentheses.
       if (!inside.empty() && (inside[0] == '*' || inside[0] == '&')) {
@@ -108,9 +121,11 @@ std::string nameIn(std::string_view s) {
 
 std::string FunctionName(std::string_view signature) {
   std::string_view s = signature;
-  // "T ns::f(T) [with T = int]": the template arguments bound.
-  if (const size_t with = s.rfind(" [with "); with != std::string_view::npos && s.ends_with(']')) {
-    s = s.substr(0, with);
+  // "T ns::f(T) [with T = int]" (g++) or "T ns::f(T) [T = int]" (clang):
+  // the template arguments bound.
+  if (const size_t bound = s.rfind(" ["); bound != std::string_view::npos && s.ends_with(']') &&
+                                          s.find(" = ", bound) != std::string_view::npos) {
+    s = s.substr(0, bound);
   }
   std::string name = nameIn(s);
   return name.empty() ? std::string(signature) : name;

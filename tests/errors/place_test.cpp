@@ -11,7 +11,8 @@
 
 namespace {
 
-// The signatures are those g++ writes for std::source_location.
+// The signatures are those g++ and clang write for std::source_location; both
+// compilers' spellings of one function read the same.
 TEST(ErrorPlace, FunctionNameOfACompilerSignature) {
   struct Case {
     std::string signature;
@@ -55,6 +56,13 @@ TEST(ErrorPlace, FunctionNameOfACompilerSignature) {
       {"void ns::{anonymous}::anon(int)", "ns::{anonymous}::anon"},
       {"void {anonymous}::In::m() const", "{anonymous}::In::m"},
       {"void (* ns::getf(int))(int)", "ns::getf"},
+      // clang's spellings.
+      {"void (anonymous namespace)::In::m() const", "{anonymous}::In::m"},
+      {"auto ns::(anonymous namespace)::T::f()::(anonymous class)::operator()(int) const",
+       "ns::{anonymous}::T::f::<lambda>"},
+      {"auto ns::lam()::(lambda at a.cpp:3:9)::operator()() const", "ns::lam::<lambda>"},
+      {"void ns::h(X) [X = int]", "ns::h"},
+      {"std::map<T, U> ns::Box<T>::put(U) [T = int, U = double]", "ns::Box<T>::put"},
       // Nothing it can read: kept as it is.
       {"void ns::broken(int", "void ns::broken(int"},
   };
