@@ -88,7 +88,12 @@ int main(int argc, char** argv) {
   sim::Api api(store, recorder, stopping);
 
   httplib::Server svr;
-  svr.set_keep_alive_timeout(1);
+  // The library waits this long for a connection's first request too, not
+  // only between requests, and closes the connection unanswered after it.
+  // Behind the benchmarks' slow hop, with the tool opening its 16
+  // connections at once on a busy machine, a first request was seen to take
+  // more than a second, and the tool then read an empty answer.
+  svr.set_keep_alive_timeout(5);
   // Answers go out at once: clients keep their connection open, and a
   // delayed last segment would stall every request by tens of milliseconds.
   svr.set_socket_options([](socket_t sock) {

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -349,3 +351,42 @@ TEST(Reuse, OneConnectionCarriesEveryRequestUnchanged) {
 }
 
 }  // namespace
+
+// A kept-alive connection that the service (or a forwarding in between)
+// closes just as the next request goes out brings no answer at all: the
+// request is asked again on a fresh connection, and the caller never sees it.
+TEST(KeptConnections, AGetIsAskedAgainWhenAReusedConnectionBringsNothing) {
+  RawListener service;
+  std::atomic<int> connections{0};
+  service.Serve([&](int fd) {
+    const int n = ++connections;
+    // The first connection answers one request and then takes the next one
+    // without a word; every later one answers everything.
+    for (int answered = 0; !service.Stopping();) {
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) {
+          if (service.Stopping()) return;
+          continue;
+        }
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) return;
+        request.append(buffer, static_cast<size_t>(got));
+      }
+      if (n == 1 && answered == 1) return;
+      const std::string body = "answer " + std::to_string(n);
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ++answered;
+    }
+  });
+  auto client = tuning::NewServiceClient(service.Host(), ShortLimits());
+  auto first = client->SendRequest("statistics", "");
+  ASSERT_TRUE(first) << first.error().Plain();
+  EXPECT_EQ(*first, "answer 1");
+  auto second = client->SendRequest("statistics", "");
+  ASSERT_TRUE(second) << second.error().Plain();
+  EXPECT_EQ(*second, "answer 2");
+}
