@@ -1,5 +1,5 @@
 // Cost of one request to the tuning service over loopback, as the tool makes
-// it: through tuning::Adapter, with its two log lines written to a file. The
+// it: through tuning::ServiceClient, with its two log lines written to a file. The
 // service is a cpp-httplib stand-in on 127.0.0.1 answering a statistics-sized
 // body. BM_SendRequest reuses the connection's one handle (and so its open
 // connection); BM_SendRequestNewConnection makes a new connection object for
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "logs/log.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ class LogToMemory {
 void BM_SendRequest(benchmark::State& state) {
   Service service;
   LogToMemory log;
-  auto adapter = tuning::NewAdapter(service.Host());
+  auto adapter = tuning::NewServiceClient(service.Host());
   const bool post = state.range(0) != 0;
   for (auto _ : state) {
     auto got = post ? adapter->SendRequest("assets/shop-frontend/tuning", R"({"decisions":[]})")
@@ -88,7 +88,7 @@ void BM_SendRequestNewConnection(benchmark::State& state) {
   Service service;
   LogToMemory log;
   for (auto _ : state) {
-    auto got = tuning::NewAdapter(service.Host())->SendRequest("assets/shop-frontend/statistics", "");
+    auto got = tuning::NewServiceClient(service.Host())->SendRequest("assets/shop-frontend/statistics", "");
     if (!got) state.SkipWithError(got.error().Plain().c_str());
     benchmark::DoNotOptimize(got);
   }

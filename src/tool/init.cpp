@@ -11,10 +11,10 @@
 #include "menus/main_menu.h"
 #include "tool/app.h"
 #include "tool/parallel.h"
-#include "tuning/adapter.h"
-#include "tuning/docker.h"
-#include "tuning/k8s.h"
 #include "text/visible.h"
+#include "tuning/container_address.h"
+#include "tuning/port_forwarding.h"
+#include "tuning/service_client.h"
 
 namespace tool {
 
@@ -77,17 +77,18 @@ errors::Status App::wire(model::State& state, model::Config& config) {
   if (config.Env.Empty()) config.Env = detectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 
-  // In Kubernetes the connection and the getter share the Config's K8SConfig:
-  // the getter finds the agent's namespace, the connection looks there for the
-  // tuning pod. Docker and embedded connections copy their host now.
+  // One client of the service, handed the environment's address source. In
+  // Kubernetes the forwarding and the getter share the Config's K8SConfig:
+  // the getter finds the agent's namespace, the forwarding looks there for
+  // the tuning pod. Docker and embedded sources copy their host now.
   if (config.Env == model::kK8s) {
-    state.TuningCon = tuning::NewK8SAdapter(config.k8s, *uio_, uio_->Out());
+    state.TuningCon = tuning::NewServiceClient(tuning::NewPortForwarding(config.k8s, *uio_, uio_->Out()));
     getter_ = agent::NewK8SAdapter(*uio_);
   } else if (config.Env == model::kDocker) {
-    state.TuningCon = tuning::NewDockerAdapter(config.docker, *uio_);
+    state.TuningCon = tuning::NewServiceClient(tuning::NewContainerAddress(config.docker, *uio_));
     getter_ = agent::NewDockerAdapter(*uio_);
   } else if (config.Env == model::kEmbedded) {
-    state.TuningCon = tuning::NewAdapter(config.embedded.Host);
+    state.TuningCon = tuning::NewServiceClient(config.embedded.Host);
     getter_ = agent::NewAdapter(*uio_);
   } else {
     // The command line lets only the three kinds through; anything else has

@@ -15,7 +15,7 @@
 #include "harness.h"
 #include "operations/operations.h"
 #include "ports/aids.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class ConcurrentFetch : public ::testing::Test {
     ProgressSeen aids;
     state.Out = &out;
     state.Aids = &aids;
-    state.TuningCon = tuning::NewAdapter(service.Host(), limits);
+    state.TuningCon = tuning::NewServiceClient(service.Host(), limits);
     state.tuningConfig.AssetsIds = assets;
     state.Fetching = settings;
     state.Fetching.parallel = parallel;
@@ -212,7 +212,7 @@ TEST_F(ConcurrentFetch, TheSameAssetsAreRefusedOneAfterAnotherAndAtOnce) {
     model::State state;
     RecordingOutput out;
     state.Out = &out;
-    state.TuningCon = tuning::NewAdapter(service.Host(), limits);
+    state.TuningCon = tuning::NewServiceClient(service.Host(), limits);
     state.tuningConfig.AssetsIds = assets;
     state.Fetching = settings;
     return operations::FetchTuningEvents(state, assets, "");

@@ -9,7 +9,7 @@
 
 #include "support/recording_output.h"
 #include "support/refusing_port.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(SayWhere, SaysWhyTheServiceCannotBeReached) {
     std::string want;
   };
   Case cases[] = {
-      {"nothing listens", tuning::NewAdapter(closed.Host()),
+      {"nothing listens", tuning::NewServiceClient(closed.Host()),
        "tuning service " + closed.Host() + " cannot be reached: connection refused; 0 assets"},
       {"the set-up fails: its first line", std::make_unique<UnreadyConnection>(),
        "tuning service cannot be reached: cannot start port forwarding: exit status 1; 0 assets"},

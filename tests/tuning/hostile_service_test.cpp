@@ -12,7 +12,7 @@
 #include <string>
 
 #include "standins.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
       {"streamed-exact", true, "", kStreamed},
   };
 
-  auto adapter = tuning::NewAdapter(s.Host(), ShortLimits());
+  auto adapter = tuning::NewServiceClient(s.Host(), ShortLimits());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri + (c.streamed ? " streamed" : " held"));
     std::uint64_t taken = 0;
@@ -210,7 +210,7 @@ TEST(TimeLimits, HeldAnswersEndWithinTheirTimeAndStreamedOnesKeepTheirPace) {
     limits.answerTime = c.answerTime;
     limits.stall = c.stall;
     limits.streamedAnswer = 1 << 20;
-    auto adapter = tuning::NewAdapter(c.host, limits);
+    auto adapter = tuning::NewServiceClient(c.host, limits);
     size_t length = 0;
     errors::Status status;
     if (c.streamed) {
@@ -243,7 +243,7 @@ TEST(AnswerHeaders, EndlessHeaderLinesFailTheRequest) {
     while (!endless.Stopping() && ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) > 0) {
     }
   });
-  auto got = tuning::NewAdapter(endless.Host(), ShortLimits())->SendRequest("statistics", "");
+  auto got = tuning::NewServiceClient(endless.Host(), ShortLimits())->SendRequest("statistics", "");
   ASSERT_FALSE(got);
   EXPECT_THAT(got.error().Plain(), StartsWith("Get \"http://" + endless.Host() + "/api/v2/statistics\": "));
 }
@@ -285,7 +285,7 @@ TEST(Redirects, FollowedOnlyToTheSameSchemeHostAndPort) {
       {"see-other", "{\"d\":1}", "", "GET"},
       {"loop", "", "stopped after 10 redirects", ""},
   };
-  auto adapter = tuning::NewAdapter(service.Host(), ShortLimits());
+  auto adapter = tuning::NewServiceClient(service.Host(), ShortLimits());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri + " " + c.body);
     size_t before = service.Requests().size();
@@ -321,9 +321,9 @@ TEST(Reuse, OneConnectionCarriesEveryRequestUnchanged) {
   };
   const Call calls[] = {{"a", ""}, {"b", "{\"x\":1}"}, {"c", ""}, {"d", big}, {"e", ""}, {"f", "z"}};
 
-  auto reused = tuning::NewAdapter(s.Host(), ShortLimits());
+  auto reused = tuning::NewServiceClient(s.Host(), ShortLimits());
   for (const auto& c : calls) ASSERT_TRUE(reused->SendRequest(c.uri, c.body));
-  for (const auto& c : calls) ASSERT_TRUE(tuning::NewAdapter(s.Host(), ShortLimits())->SendRequest(c.uri, c.body));
+  for (const auto& c : calls) ASSERT_TRUE(tuning::NewServiceClient(s.Host(), ShortLimits())->SendRequest(c.uri, c.body));
 
   auto seen = s.Requests();
   ASSERT_EQ(seen.size(), 2 * std::size(calls));

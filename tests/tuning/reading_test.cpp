@@ -11,7 +11,7 @@
 
 #include "fakes.h"
 #include "standins.h"
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(ReadingAnswers, TheBodyArrivesInPiecesAndWhatIsLeftUnreadIsNotReceived) {
     res.status = 404;
     res.set_content("no such asset", "text/plain");
   });
-  auto adapter = tuning::NewAdapter(s.Host(), QuickLimits());
+  auto adapter = tuning::NewServiceClient(s.Host(), QuickLimits());
 
   Pulled all;
   ASSERT_TRUE(adapter->SendRequestReading("big", "", nullptr, PullAll(all)));
@@ -110,7 +110,7 @@ TEST(ReadingAnswers, ALimitPassedWhileReadingFailsTheRequestAndIsToldToTheContro
   });
   tuning::HttpLimits limits = QuickLimits();
   limits.answerTime = 1s;
-  auto adapter = tuning::NewAdapter(s.Host(), limits);
+  auto adapter = tuning::NewServiceClient(s.Host(), limits);
   Pulled got;
   model::RequestControl control;
   auto sent = adapter->SendRequestReading("drip", "", &control, PullAll(got));
@@ -129,7 +129,7 @@ TEST(ReadingAnswers, AControlCutsTheRequestShortBeforeOrWhileItWaits) {
   s.Handle(ApiPath("hang"), Hang(s));
   tuning::HttpLimits limits = QuickLimits();
   limits.answerTime = 60s;
-  auto adapter = tuning::NewAdapter(s.Host(), limits);
+  auto adapter = tuning::NewServiceClient(s.Host(), limits);
   tuning_test::LogCapture log;
 
   std::atomic<bool> stop{true};
@@ -176,7 +176,7 @@ TEST(Requesters, RequestAtOnceAndHandTheirConnectionsOn) {
     --inside;
     res.set_content("slow", "text/plain");
   });
-  auto adapter = tuning::NewAdapter(s.Host(), QuickLimits());
+  auto adapter = tuning::NewServiceClient(s.Host(), QuickLimits());
 
   constexpr int kRequesters = 4;
   std::vector<std::unique_ptr<model::TuningRequests>> requesters;

@@ -1,6 +1,5 @@
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -8,6 +7,7 @@
 
 #include "logs/log.h"
 #include "text/visible.h"
+#include "tuning/fixed_host.h"
 #include "tuning/http_exchange.h"
 
 namespace tuning {
@@ -79,7 +79,7 @@ errors::Status withoutBody(errors::Result<std::string> answer) {
   return {};
 }
 
-// A requester of a concurrent fetch: the connection's host as it was when
+// A requester of a concurrent fetch: the connection's address as it was when
 // the fetch began, and a handle of its own.
 class Requester final : public model::TuningRequests {
  public:
@@ -120,49 +120,45 @@ class Requester final : public model::TuningRequests {
 
 }  // namespace
 
-Adapter::Adapter(std::string host, HttpLimits limits)
-    : host_(std::move(host)),
+ServiceClient::ServiceClient(std::unique_ptr<AddressSource> address, HttpLimits limits)
+    : address_(std::move(address)),
       limits_(limits),
       client_(std::make_unique<detail::HttpClient>(limits_)),
       shelf_(std::make_shared<detail::ClientShelf>()) {}
 
-Adapter::~Adapter() = default;
+ServiceClient::~ServiceClient() = default;
 
-errors::Status Adapter::Init() {
-  if (!host_.empty()) return {};
-  // Only the embedded set-up gets here, at the first operation that needs
-  // the service; the variable is never read at start.
-  const char* fromEnv = std::getenv("TUNING_HOST");
-  host_ = fromEnv != nullptr ? fromEnv : "";
-  if (host_.empty()) return errors::Fail(errors::New("TUNING_HOST is not set"));
-  return {};
+errors::Status ServiceClient::Init() { return address_->Find(); }
+
+bool ServiceClient::IsConnected() { return address_->Usable(); }
+
+errors::Result<std::string> ServiceClient::SendRequest(std::string_view uri, std::string_view body) {
+  return exchange(*client_, address_->Address(), uri, {.body = body});
 }
 
-bool Adapter::IsConnected() { return !host_.empty(); }
-
-errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::string_view body) {
-  return exchange(*client_, host_, uri, {.body = body});
+errors::Status ServiceClient::SendRequestTo(std::string_view uri, std::string_view body, const BodySink& sink) {
+  return withoutBody(exchange(*client_, address_->Address(), uri, {.body = body, .sink = &sink}));
 }
 
-errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
-                                      const BodySink& sink) {
-  return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
+errors::Status ServiceClient::SendRequestReading(std::string_view uri, std::string_view body,
+                                                 model::RequestControl* control,
+                                                 const std::function<void(model::AnswerSource&)>& read) {
+  return withoutBody(
+      exchange(*client_, address_->Address(), uri, {.body = body, .reader = &read, .control = control}));
 }
 
-errors::Status Adapter::SendRequestReading(std::string_view uri, std::string_view body,
-                                           model::RequestControl* control,
-                                           const std::function<void(model::AnswerSource&)>& read) {
-  return withoutBody(exchange(*client_, host_, uri, {.body = body, .reader = &read, .control = control}));
+void ServiceClient::Interrupt() { client_->Interrupt(); }
+
+std::unique_ptr<model::TuningRequests> ServiceClient::NewRequester() {
+  return std::make_unique<Requester>(address_->Address(), limits_, shelf_);
 }
 
-void Adapter::Interrupt() { client_->Interrupt(); }
-
-std::unique_ptr<model::TuningRequests> Adapter::NewRequester() {
-  return std::make_unique<Requester>(host_, limits_, shelf_);
+std::unique_ptr<ServiceClient> NewServiceClient(std::unique_ptr<AddressSource> address, HttpLimits limits) {
+  return std::make_unique<ServiceClient>(std::move(address), limits);
 }
 
-std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits) {
-  return std::make_unique<Adapter>(std::move(host), limits);
+std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits) {
+  return NewServiceClient(std::make_unique<FixedHost>(std::move(host)), limits);
 }
 
 }  // namespace tuning

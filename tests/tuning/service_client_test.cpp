@@ -1,4 +1,4 @@
-#include "tuning/adapter.h"
+#include "tuning/service_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ TEST_F(TuningService, FramesMethodPathAndTenantHeader) {
       {"assets/a%2Fb/../statistics", "", "GET", "/api/v2/assets/a%2Fb/../statistics"},
       {"/tuning-events", "b", "POST", "/api/v2/tuning-events"},
   };
-  auto adapter = tuning::NewAdapter(Host());
+  auto adapter = tuning::NewServiceClient(Host());
   for (const auto& c : cases) {
     auto got = adapter->SendRequest(c.uri, c.body);
     ASSERT_TRUE(got) << c.uri << ": " << got.error().Plain();
@@ -78,7 +78,7 @@ TEST_F(TuningService, LargePostCarriesTheBodyAloneWithoutContentTypeOrExpect) {
   for (size_t i = 0; i < body.size(); i += 997) body[i] = static_cast<char>('a' + i % 26);
   body[12345] = '\0';
 
-  auto got = tuning::NewAdapter(Host())->SendRequest("decisions", body);
+  auto got = tuning::NewServiceClient(Host())->SendRequest("decisions", body);
   ASSERT_TRUE(got) << got.error().Plain();
   auto seen = Seen();
   ASSERT_EQ(seen.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(TuningService, OnlyStatus200Succeeds) {
   Route("/api/v2/empty", {200, "", ""});
   Route("/api/v2/created", {201, "made it", ""});
   Route("/api/v2/missing", {404, "no such asset", ""});
-  auto adapter = tuning::NewAdapter(Host());
+  auto adapter = tuning::NewServiceClient(Host());
 
   auto empty = adapter->SendRequest("empty", "");
   ASSERT_TRUE(empty) << empty.error().Plain();
@@ -127,7 +127,7 @@ TEST_F(TuningService, StreamedAnswersFeedTheSinkOnlyOnSuccess) {
   big[12345] = '\n';
   Route("/api/v2/big", {200, big, ""});
   Route("/api/v2/missing", {404, "no such asset", ""});
-  auto adapter = tuning::NewAdapter(Host());
+  auto adapter = tuning::NewServiceClient(Host());
 
   std::string got;
   size_t pieces = 0;
@@ -159,7 +159,7 @@ TEST_F(TuningService, StreamedAnswersFeedTheSinkOnlyOnSuccess) {
 
 TEST_F(TuningService, LogsTheUrlBeforeAndTheStatusWithADumpAfter) {
   LogCapture log;
-  ASSERT_TRUE(tuning::NewAdapter(Host())->SendRequest("/assets/a1/statistics", ""));
+  ASSERT_TRUE(tuning::NewServiceClient(Host())->SendRequest("/assets/a1/statistics", ""));
   auto lines = log.Messages();
   ASSERT_EQ(lines.size(), 2u) << log.Text();
   EXPECT_EQ(lines[0], "sending " + Url("/api/v2/assets/a1/statistics"));
@@ -174,7 +174,7 @@ TEST_F(TuningService, FollowsRedirectsLikeAStockClient) {
   // 302 turns the POST into a GET of the new place; 307 repeats it as is.
   Route("/api/v2/moved", {302, "", "/api/v2/here"});
   Route("/api/v2/kept", {307, "", "/api/v2/here"});
-  auto adapter = tuning::NewAdapter(Host());
+  auto adapter = tuning::NewServiceClient(Host());
   ASSERT_TRUE(adapter->SendRequest("moved", "payload"));
   ASSERT_TRUE(adapter->SendRequest("kept", "payload"));
   auto seen = Seen();
@@ -192,7 +192,7 @@ TEST_F(TuningService, AProxyFromTheEnvironmentIsNotUsedForThisMachine) {
   std::string saved = before != nullptr ? before : "";
   // Nothing listens on port 1 here: a request sent through it would fail.
   ::setenv("http_proxy", "http://127.0.0.1:1", 1);
-  auto got = tuning::NewAdapter(Host())->SendRequest("x", "");
+  auto got = tuning::NewServiceClient(Host())->SendRequest("x", "");
   if (before != nullptr) {
     ::setenv("http_proxy", saved.c_str(), 1);
   } else {
@@ -220,7 +220,7 @@ int ClosedPort() {
 TEST(SendRequest, TransportFailureIsTheClientsMessageAndLogsOnlyTheSendingLine) {
   LogCapture log;
   std::string host = "127.0.0.1:" + std::to_string(ClosedPort());
-  auto adapter = tuning::NewAdapter(host);
+  auto adapter = tuning::NewServiceClient(host);
 
   auto get = adapter->SendRequest("x", "");
   ASSERT_FALSE(get);
@@ -255,29 +255,29 @@ class TuningHostVariable : public ::testing::Test {
 
 TEST_F(TuningHostVariable, IsReadOnlyByTheFirstInitAndOnlyWithoutAHost) {
   Set("from-env:8080");
-  auto given = tuning::NewAdapter("given:1");
+  auto given = tuning::NewServiceClient("given:1");
   EXPECT_TRUE(given->IsConnected());
   ASSERT_TRUE(given->Init());
-  EXPECT_EQ(given->Host(), "given:1");
+  EXPECT_EQ(given->Address(), "given:1");
 
-  auto fromEnv = tuning::NewAdapter("");
+  auto fromEnv = tuning::NewServiceClient("");
   EXPECT_FALSE(fromEnv->IsConnected());
   ASSERT_TRUE(fromEnv->Init());
-  EXPECT_EQ(fromEnv->Host(), "from-env:8080");
+  EXPECT_EQ(fromEnv->Address(), "from-env:8080");
   EXPECT_TRUE(fromEnv->IsConnected());
   Set("changed:9090");
   ASSERT_TRUE(fromEnv->Init());
-  EXPECT_EQ(fromEnv->Host(), "from-env:8080");
+  EXPECT_EQ(fromEnv->Address(), "from-env:8080");
 }
 
 TEST_F(TuningHostVariable, UnsetOrEmptyFailsAndLeavesTheHostEmpty) {
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
     Set(value);
-    auto adapter = tuning::NewAdapter("");
+    auto adapter = tuning::NewServiceClient("");
     auto init = adapter->Init();
     ASSERT_FALSE(init);
     EXPECT_EQ(init.error().Plain(), "TUNING_HOST is not set");
-    EXPECT_EQ(adapter->Host(), "");
+    EXPECT_EQ(adapter->Address(), "");
     EXPECT_FALSE(adapter->IsConnected());
   }
 }
