@@ -127,6 +127,10 @@ class TuningSvcConn : public TuningRequests {
   // at a time: a fetch then goes through the connection itself, one asset
   // after another.
   virtual std::unique_ptr<TuningRequests> NewRequester() { return nullptr; }
+  // host:port of the service as found, for the operator and for a look at
+  // whether something listens there; empty while not found, or when the
+  // connection has no address of its own.
+  virtual std::string Address() const { return {}; }
 };
 
 // Reads the agent's rules policy and returns its asset IDs.

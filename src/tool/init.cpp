@@ -11,10 +11,10 @@
 #include "menus/main_menu.h"
 #include "tool/app.h"
 #include "tool/parallel.h"
-#include "tuning/docker.h"
-#include "tuning/k8s.h"
-#include "tuning/service_client.h"
 #include "text/visible.h"
+#include "tuning/container_address.h"
+#include "tuning/port_forwarding.h"
+#include "tuning/service_client.h"
 
 namespace tool {
 
@@ -77,14 +77,15 @@ errors::Status App::Wire(model::State& state, model::Config& config) {
   if (config.Env.Empty()) config.Env = DetectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 
-  // In Kubernetes the connection and the getter share the Config's K8SConfig:
-  // the getter finds the agent's namespace, the connection looks there for the
-  // tuning pod. Docker and embedded connections copy their host now.
+  // One client of the service, handed the environment's address source. In
+  // Kubernetes the forwarding and the getter share the Config's K8SConfig:
+  // the getter finds the agent's namespace, the forwarding looks there for
+  // the tuning pod. Docker and embedded sources copy their host now.
   if (config.Env == model::kK8s) {
-    state.TuningCon = tuning::NewK8SAdapter(config.k8s, *uio_, uio_->Out());
+    state.TuningCon = tuning::NewServiceClient(tuning::NewPortForwarding(config.k8s, *uio_, uio_->Out()));
     getter_ = agent::NewK8SGetter(*uio_);
   } else if (config.Env == model::kDocker) {
-    state.TuningCon = tuning::NewDockerAdapter(config.docker, *uio_);
+    state.TuningCon = tuning::NewServiceClient(tuning::NewContainerAddress(config.docker, *uio_));
     getter_ = agent::NewDockerGetter(*uio_);
   } else if (config.Env == model::kEmbedded) {
     state.TuningCon = tuning::NewServiceClient(config.embedded.Host);

@@ -4,7 +4,6 @@
 
 #include "logs/log.h"
 #include "text/visible.h"
-#include "tuning/service_client.h"
 #include "tuning/reach.h"
 
 namespace tool {
@@ -64,11 +63,8 @@ void SayWhere(model::State& state, const model::Config& config, ports::Output& o
     if (!state.TuningCon->IsConnected()) reached = state.TuningCon->Init();
     // The connection may be set up (an address known, a forwarding running)
     // with nothing listening behind it.
-    if (const auto* conn = dynamic_cast<const tuning::ServiceClient*>(state.TuningCon.get());
-        reached && conn != nullptr) {
-      tuning.address = conn->Host();
-      reached = tuning::Reach(tuning.address, kReachLimit);
-    }
+    if (reached) tuning.address = state.TuningCon->Address();
+    if (reached && !tuning.address.empty()) reached = tuning::Reach(tuning.address, kReachLimit);
     if (!reached) {
       logs::WarnLog.Print(fmt::format("Tuning service not reached at start: {}", reached.error().Detailed()));
       tuning.problem = firstLine(reached.error().Plain());

@@ -1,6 +1,5 @@
 #include "tuning/service_client.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -8,6 +7,7 @@
 
 #include "logs/log.h"
 #include "text/visible.h"
+#include "tuning/fixed_host.h"
 #include "tuning/http_exchange.h"
 
 namespace tuning {
@@ -48,7 +48,7 @@ std::string shownBody(const detail::HttpAnswer& answer) {
 // One request to the service at host through client: the framing every
 // request shares, whoever sends it.
 errors::Result<std::string> exchange(detail::HttpClient& client, const std::string& host, std::string_view uri,
-                                     const detail::ExchangeSpec& how) {
+                                     const detail::ExchangeSpec& spec) {
   // Callers may write the path with or without its leading slash; only that
   // one slash is dropped, everything behind it is sent as given.
   if (uri.starts_with('/')) uri.remove_prefix(1);
@@ -56,13 +56,13 @@ errors::Result<std::string> exchange(detail::HttpClient& client, const std::stri
 
   // A request that a fetch has given up on before it went out is not sent,
   // and the log does not say it was.
-  if (how.control != nullptr && how.control->stopReason) {
-    if (auto reason = how.control->stopReason()) {
-      return errors::Fail(detail::RequestFailed(!how.body.empty(), url, *reason));
+  if (spec.control != nullptr && spec.control->stopReason) {
+    if (auto reason = spec.control->stopReason()) {
+      return errors::Fail(detail::RequestFailed(!spec.body.empty(), url, *reason));
     }
   }
   logs::InfoLog.Print("sending " + url);
-  auto answer = client.Exchange(url, how);
+  auto answer = client.Exchange(url, spec);
   if (!answer) return errors::Fail(answer.error());
   // The status line and the headers are the service's, as is a failed
   // answer's body: shown with their control bytes written visibly.
@@ -79,7 +79,7 @@ errors::Status withoutBody(errors::Result<std::string> answer) {
   return {};
 }
 
-// A requester of a concurrent fetch: the connection's host as it was when
+// A requester of a concurrent fetch: the connection's address as it was when
 // the fetch began, and a handle of its own.
 class Requester final : public model::TuningRequests {
  public:
@@ -120,48 +120,45 @@ class Requester final : public model::TuningRequests {
 
 }  // namespace
 
-ServiceClient::ServiceClient(std::string host, HttpLimits limits)
-    : host_(std::move(host)),
+ServiceClient::ServiceClient(std::unique_ptr<AddressSource> address, HttpLimits limits)
+    : address_(std::move(address)),
       limits_(limits),
       client_(std::make_unique<detail::HttpClient>(limits_)),
       shelf_(std::make_shared<detail::ClientShelf>()) {}
 
 ServiceClient::~ServiceClient() = default;
 
-errors::Status ServiceClient::Init() {
-  if (!host_.empty()) return {};
-  // Only the embedded set-up gets here, at the first operation that needs
-  // the service; the variable is never read at start.
-  const char* fromEnv = std::getenv("TUNING_HOST");
-  host_ = fromEnv != nullptr ? fromEnv : "";
-  if (host_.empty()) return errors::Fail(errors::New("TUNING_HOST is not set"));
-  return {};
-}
+errors::Status ServiceClient::Init() { return address_->Find(); }
 
-bool ServiceClient::IsConnected() { return !host_.empty(); }
+bool ServiceClient::IsConnected() { return address_->Usable(); }
 
 errors::Result<std::string> ServiceClient::SendRequest(std::string_view uri, std::string_view body) {
-  return exchange(*client_, host_, uri, {.body = body});
+  return exchange(*client_, address_->Address(), uri, {.body = body});
 }
 
 errors::Status ServiceClient::SendRequestTo(std::string_view uri, std::string_view body, const BodySink& sink) {
-  return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
+  return withoutBody(exchange(*client_, address_->Address(), uri, {.body = body, .sink = &sink}));
 }
 
 errors::Status ServiceClient::SendRequestReading(std::string_view uri, std::string_view body,
-                                           model::RequestControl* control,
-                                           const std::function<void(model::AnswerSource&)>& read) {
-  return withoutBody(exchange(*client_, host_, uri, {.body = body, .reader = &read, .control = control}));
+                                                 model::RequestControl* control,
+                                                 const std::function<void(model::AnswerSource&)>& read) {
+  return withoutBody(
+      exchange(*client_, address_->Address(), uri, {.body = body, .reader = &read, .control = control}));
 }
 
 void ServiceClient::Interrupt() { client_->Interrupt(); }
 
 std::unique_ptr<model::TuningRequests> ServiceClient::NewRequester() {
-  return std::make_unique<Requester>(host_, limits_, shelf_);
+  return std::make_unique<Requester>(address_->Address(), limits_, shelf_);
+}
+
+std::unique_ptr<ServiceClient> NewServiceClient(std::unique_ptr<AddressSource> address, HttpLimits limits) {
+  return std::make_unique<ServiceClient>(std::move(address), limits);
 }
 
 std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits) {
-  return std::make_unique<ServiceClient>(std::move(host), limits);
+  return NewServiceClient(std::make_unique<FixedHost>(std::move(host)), limits);
 }
 
 }  // namespace tuning

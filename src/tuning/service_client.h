@@ -1,6 +1,5 @@
-// The plain HTTP client of the tuning service, used as it is when the agent
-// runs embedded on the host, and as the base of the Docker and Kubernetes
-// connections.
+// The HTTP client of the tuning service, in every environment: it is handed
+// the environment's address source and asks it for the address before use.
 #pragma once
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "model/interfaces.h"
+#include "tuning/address_source.h"
 #include "tuning/http_limits.h"
 
 namespace tuning {
@@ -34,12 +34,13 @@ struct ClientShelf;
 // which the caller drops. A sink that wants no more ends the request at once,
 // as a failure. Connect and stall limits and redirects: see
 // HttpLimits and HttpClient.
-class ServiceClient : public model::TuningSvcConn {
+class ServiceClient final : public model::TuningSvcConn {
  public:
-  explicit ServiceClient(std::string host, HttpLimits limits = {});
+  explicit ServiceClient(std::unique_ptr<AddressSource> address, HttpLimits limits = {});
   ~ServiceClient() override;
-  // Takes TUNING_HOST when no host is set yet.
+  // Has the address source find the address.
   errors::Status Init() override;
+  // Whether the address source's address may be used now.
   bool IsConnected() override;
   errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) override;
   errors::Status SendRequestTo(std::string_view uri, std::string_view body,
@@ -47,19 +48,20 @@ class ServiceClient : public model::TuningSvcConn {
   errors::Status SendRequestReading(std::string_view uri, std::string_view body, model::RequestControl* control,
                                     const std::function<void(model::AnswerSource&)>& read) override;
   void Interrupt() override;
-  // Reaches the host this connection has found; asked for once it is set.
+  // Reaches the address this connection has found; asked for once it is set.
   std::unique_ptr<model::TuningRequests> NewRequester() override;
-  const std::string& Host() const { return host_; }
-
- protected:
-  std::string host_;
+  std::string Address() const override { return address_->Address(); }
+  AddressSource& Source() { return *address_; }
 
  private:
+  std::unique_ptr<AddressSource> address_;
   HttpLimits limits_;
   std::unique_ptr<detail::HttpClient> client_;
   std::shared_ptr<detail::ClientShelf> shelf_;
 };
 
+std::unique_ptr<ServiceClient> NewServiceClient(std::unique_ptr<AddressSource> address, HttpLimits limits = {});
+// The client of a service at a fixed host (TUNING_HOST when host is empty).
 std::unique_ptr<ServiceClient> NewServiceClient(std::string host, HttpLimits limits = {});
 
 }  // namespace tuning

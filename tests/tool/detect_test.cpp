@@ -13,8 +13,10 @@
 #include "menus/main_menu.h"
 #include "scripted_io.h"
 #include "tool/app.h"
-#include "tuning/docker.h"
-#include "tuning/k8s.h"
+#include "tuning/container_address.h"
+#include "tuning/fixed_host.h"
+#include "tuning/port_forwarding.h"
+#include "tuning/service_client.h"
 
 namespace {
 
@@ -112,6 +114,14 @@ std::unique_ptr<Wired> wired(model::Config config) {
   return w;
 }
 
+// The address source that start-up handed the service's client, when it is
+// a Source.
+template <typename Source>
+Source* sourceOf(Wired& w) {
+  auto* client = dynamic_cast<tuning::ServiceClient*>(w.state.TuningCon.get());
+  return client != nullptr ? dynamic_cast<Source*>(&client->Source()) : nullptr;
+}
+
 // Start-up for each environment: the assets are loaded, the getter and the
 // connection fit the environment, and the main menu is set; then what is
 // particular to each.
@@ -136,20 +146,18 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
       {"embedded copies the host", embedded, {{tool_test::kPolicyCat, ok(tool_test::kPolicy)}}, "",
        [](Wired& w) {
          EXPECT_EQ(w.script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
-         auto* conn = dynamic_cast<tuning::ServiceClient*>(w.state.TuningCon.get());
-         ASSERT_NE(conn, nullptr);
-         EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
+         ASSERT_NE(sourceOf<tuning::FixedHost>(w), nullptr);
+         EXPECT_EQ(w.state.TuningCon->Address(), "10.1.1.1:8080");
          w.config.embedded.Host = "elsewhere";
-         EXPECT_EQ(conn->Host(), "10.1.1.1:8080");
+         EXPECT_EQ(w.state.TuningCon->Address(), "10.1.1.1:8080");
        }},
       {"docker copies the tuning address and uses the given agent", docker,
        {{"docker exec", ok(tool_test::kPolicy)}}, "docker",
        [](Wired& w) {
-         auto* conn = dynamic_cast<tuning::DockerAdapter*>(w.state.TuningCon.get());
-         ASSERT_NE(conn, nullptr);
-         EXPECT_EQ(conn->Host(), "172.17.0.3");
+         ASSERT_NE(sourceOf<tuning::ContainerAddress>(w), nullptr);
+         EXPECT_EQ(w.state.TuningCon->Address(), "172.17.0.3");
          w.config.docker.TuningIP = "elsewhere";
-         EXPECT_EQ(conn->Host(), "172.17.0.3");
+         EXPECT_EQ(w.state.TuningCon->Address(), "172.17.0.3");
          ASSERT_EQ(w.script->commands.size(), 1u);  // no probe, no container search
          EXPECT_NE(w.script->commands[0].find("agent-box"), std::string::npos);
        }},
@@ -162,11 +170,11 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
        [](Wired& w) {
          EXPECT_EQ(w.config.k8s.AgentPodName, "agent-pod");
          EXPECT_EQ(w.config.k8s.Namespace, "ns1");
-         auto* conn = dynamic_cast<tuning::K8SAdapter*>(w.state.TuningCon.get());
-         ASSERT_NE(conn, nullptr);
-         // The connection looks for the tuning pod in the agent's namespace
+         auto* forwarding = sourceOf<tuning::PortForwarding>(w);
+         ASSERT_NE(forwarding, nullptr);
+         // The forwarding looks for the tuning pod in the agent's namespace
          // and writes what it finds into the same configuration.
-         auto pod = conn->getPodNameTuning();
+         auto pod = forwarding->FindTuningPod();
          ASSERT_TRUE(pod.has_value()) << pod.error().Plain();
          EXPECT_EQ(*pod, "tuning-pod");
          EXPECT_NE(w.script->commands.back().find("-n"), std::string::npos) << w.script->commands.back();

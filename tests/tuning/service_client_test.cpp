@@ -258,16 +258,16 @@ TEST_F(TuningHostVariable, IsReadOnlyByTheFirstInitAndOnlyWithoutAHost) {
   auto given = tuning::NewServiceClient("given:1");
   EXPECT_TRUE(given->IsConnected());
   ASSERT_TRUE(given->Init());
-  EXPECT_EQ(given->Host(), "given:1");
+  EXPECT_EQ(given->Address(), "given:1");
 
   auto fromEnv = tuning::NewServiceClient("");
   EXPECT_FALSE(fromEnv->IsConnected());
   ASSERT_TRUE(fromEnv->Init());
-  EXPECT_EQ(fromEnv->Host(), "from-env:8080");
+  EXPECT_EQ(fromEnv->Address(), "from-env:8080");
   EXPECT_TRUE(fromEnv->IsConnected());
   Set("changed:9090");
   ASSERT_TRUE(fromEnv->Init());
-  EXPECT_EQ(fromEnv->Host(), "from-env:8080");
+  EXPECT_EQ(fromEnv->Address(), "from-env:8080");
 }
 
 TEST_F(TuningHostVariable, UnsetOrEmptyFailsAndLeavesTheHostEmpty) {
@@ -277,7 +277,7 @@ TEST_F(TuningHostVariable, UnsetOrEmptyFailsAndLeavesTheHostEmpty) {
     auto init = adapter->Init();
     ASSERT_FALSE(init);
     EXPECT_EQ(init.error().Plain(), "TUNING_HOST is not set");
-    EXPECT_EQ(adapter->Host(), "");
+    EXPECT_EQ(adapter->Address(), "");
     EXPECT_FALSE(adapter->IsConnected());
   }
 }

@@ -1,4 +1,4 @@
-#include "tuning/docker.h"
+#include "tuning/container_address.h"
 
 #include <fmt/format.h>
 
@@ -20,17 +20,17 @@ constexpr std::string_view kNoAddress = "failed to find contaier {} ip address f
 
 }  // namespace
 
-DockerAdapter::DockerAdapter(const model::DockerConfig& conf, IO& io) : ServiceClient(conf.TuningIP), io_(io) {}
+ContainerAddress::ContainerAddress(const model::DockerConfig& conf, IO& io) : io_(io), address_(conf.TuningIP) {}
 
-errors::Status DockerAdapter::Init() {
-  if (!host_.empty()) return {};
-  auto address = detectTuningContainerIP();
+errors::Status ContainerAddress::Find() {
+  if (!address_.empty()) return {};
+  auto address = DetectTuningContainerIP();
   if (!address) return errors::Fail(address.error());
-  host_ = std::move(*address);
+  address_ = std::move(*address);
   return {};
 }
 
-errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
+errors::Result<std::string> ContainerAddress::DetectTuningContainerIP() {
   auto found = io_.ShellCmd(kFindTuningContainer);
   if (found.err) {
     return errors::Fail(errors::Wrapf(found.err, "failed to get running tuning service. stderr: {}",
@@ -55,8 +55,8 @@ errors::Result<std::string> DockerAdapter::detectTuningContainerIP() {
   return std::string(addresses.substr(0, addresses.find('\n')));
 }
 
-std::unique_ptr<DockerAdapter> NewDockerAdapter(const model::DockerConfig& conf, IO& io) {
-  return std::make_unique<DockerAdapter>(conf, io);
+std::unique_ptr<ContainerAddress> NewContainerAddress(const model::DockerConfig& conf, IO& io) {
+  return std::make_unique<ContainerAddress>(conf, io);
 }
 
 }  // namespace tuning

@@ -1,4 +1,4 @@
-#include "tuning/k8s.h"
+#include "tuning/port_forwarding.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using tuning_test::Ok;
 
 enum class Port { Free, Busy, Untried };
 
-// The loopback as the adapter sees it: ports answer from a table (busy
+// The loopback as the forwarding sees it: ports answer from a table (busy
 // unless listed), and every try and every connection is counted.
 class FakePorts : public tuning::LocalPorts {
  public:
@@ -120,7 +120,7 @@ class Cluster : public ::testing::Test {
       started.process = process;
       return started;
     };
-    adapter.sleep = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
+    forwarding.sleep = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
   }
 
   void listen(int64_t port) {
@@ -132,7 +132,7 @@ class Cluster : public ::testing::Test {
   FakeIO io;
   FakePorts ports;
   RecordingOutput out;
-  tuning::K8SAdapter adapter{config, io, out, ports};
+  tuning::PortForwarding forwarding{config, io, out, ports};
   std::map<std::string, ports::ShellResult> script;
   std::optional<std::string> startError;
   std::deque<Kubectl> kubectl;
@@ -145,20 +145,20 @@ constexpr const char* kSearchAll = "kubectl get pods -A | grep tuning | awk '{pr
 
 TEST_F(Cluster, PodSearchScopesAndRecordsWhatItFinds) {
   script[kSearchAll] = Ok("  tuning-svc-7f9\n");
-  auto pod = adapter.getPodNameTuning();
+  auto pod = forwarding.FindTuningPod();
   ASSERT_TRUE(pod);
   EXPECT_EQ(*pod, "tuning-svc-7f9");
   EXPECT_EQ(config.TuningPodName, "tuning-svc-7f9");
   EXPECT_THAT(log.Messages(), ElementsAre("found tuning pod: tuning-svc-7f9"));
 
   // Known now: nothing runs again.
-  ASSERT_TRUE(adapter.getPodNameTuning());
+  ASSERT_TRUE(forwarding.FindTuningPod());
   EXPECT_EQ(io.commands.size(), 1u);
 
   model::K8SConfig inNamespace{.Namespace = "$(id)", .TuningPodName = "", .AgentPodName = "", .Port = 0};
   FakeIO other;
   other.onShell = [](const std::string&) { return Ok(""); };
-  auto empty = tuning::K8SAdapter(inNamespace, other, out).getPodNameTuning();
+  auto empty = tuning::PortForwarding(inNamespace, other, out).FindTuningPod();
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "");
   EXPECT_THAT(other.commands, ElementsAre("kubectl get pods -n '$(id)' | grep tuning | awk '{print $1}'"));
@@ -166,12 +166,12 @@ TEST_F(Cluster, PodSearchScopesAndRecordsWhatItFinds) {
 
 TEST_F(Cluster, SearchFailuresCarryTheShellErrorAndStandardError) {
   script[kSearchAll] = Failed("", "connection refused\n");
-  auto pod = adapter.getPodNameTuning();
+  auto pod = forwarding.FindTuningPod();
   ASSERT_FALSE(pod);
   EXPECT_EQ(pod.error().Plain(), "pod not found: exit status 1, stderr: connection refused: exit status 1");
 
   script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("", "denied\x1b[2J");
-  auto ns = adapter.getPodNamespace("x; touch /tmp/pwned");
+  auto ns = forwarding.FindPodNamespace("x; touch /tmp/pwned");
   ASSERT_FALSE(ns);
   EXPECT_EQ(ns.error().Plain(),
             "namespace for pod: x; touch /tmp/pwned not found. stderr: denied\\x1b[2J: exit status 1");
@@ -181,13 +181,13 @@ TEST_F(Cluster, SearchFailuresCarryTheShellErrorAndStandardError) {
 
 TEST_F(Cluster, NamespaceSearchRunsOnlyWhenNoneIsKnown) {
   script["kubectl get pods -A | grep 'tuning-svc' | awk '{print $1}'"] = Ok("waf\n");
-  auto ns = adapter.getPodNamespace("tuning-svc");
+  auto ns = forwarding.FindPodNamespace("tuning-svc");
   ASSERT_TRUE(ns);
   EXPECT_EQ(*ns, "waf");
   EXPECT_EQ(config.Namespace, "waf");
   EXPECT_THAT(log.Messages(), ElementsAre("found namespace: waf, of pod: tuning-svc"));
 
-  ASSERT_TRUE(adapter.getPodNamespace("another"));
+  ASSERT_TRUE(forwarding.FindPodNamespace("another"));
   EXPECT_EQ(io.commands.size(), 1u);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Cluster, PortChoice) {
     config.Port = c.given;
     ports.state = c.ports;
     ports.tried.clear();
-    auto port = adapter.getValidPort();
+    auto port = forwarding.ChoosePort();
     if (c.chosen < 0) {
       ASSERT_FALSE(port);
       EXPECT_EQ(port.error().Plain(), "cannot find free port to use in given range");
@@ -234,10 +234,10 @@ TEST_F(Cluster, PortChoice) {
 TEST_F(Cluster, PortChoiceLogsWhatItLearns) {
   config.Port = 8080;
   ports.state = {{8080, Port::Free}};
-  ASSERT_TRUE(adapter.getValidPort());
+  ASSERT_TRUE(forwarding.ChoosePort());
   ports.state = {{9998, Port::Free}};
   out.TakeOut();
-  ASSERT_TRUE(adapter.getValidPort());
+  ASSERT_TRUE(forwarding.ChoosePort());
   EXPECT_EQ(out.TakeOut(), "");
   EXPECT_THAT(log.Messages(),
               ElementsAre("provided port: 8080 is available", "", "Found free port to use, port: 9998"));
@@ -247,7 +247,7 @@ TEST_F(Cluster, PortsThatCannotBeTriedAreShownAndPassedOver) {
   config.Port = 80;
   ports.state = {{80, Port::Untried}, {9999, Port::Untried}, {9998, Port::Free}};
   out.TakeOut();
-  auto port = adapter.getValidPort();
+  auto port = forwarding.ChoosePort();
   ASSERT_TRUE(port);
   EXPECT_EQ(*port, 9998);
   EXPECT_EQ(out.TakeOut(),
@@ -261,15 +261,15 @@ TEST_F(Cluster, PortsThatCannotBeTriedAreShownAndPassedOver) {
 
 constexpr const char* kNamespaceOf = "kubectl get pods -A | grep 'tuning-svc' | awk '{print $1}'";
 
-TEST_F(Cluster, InitFindsThePodChoosesAPortAndForwards) {
+TEST_F(Cluster, FindLooksUpThePodChoosesAPortAndForwards) {
   script[kSearchAll] = Ok("tuning-svc\n");
   script[kNamespaceOf] = Ok("waf\n");
   ports.state[9999] = Port::Free;
-  EXPECT_FALSE(adapter.IsConnected());
+  EXPECT_FALSE(forwarding.Usable());
   EXPECT_THAT(io.commands, IsEmpty());
 
-  ASSERT_TRUE(adapter.Init());
-  EXPECT_EQ(adapter.Host(), "localhost:9999");
+  ASSERT_TRUE(forwarding.Find());
+  EXPECT_EQ(forwarding.Address(), "localhost:9999");
   EXPECT_EQ(config.TuningPodName, "tuning-svc");
   EXPECT_EQ(config.Namespace, "waf");
   EXPECT_EQ(config.Port, 9999);
@@ -281,7 +281,7 @@ TEST_F(Cluster, InitFindsThePodChoosesAPortAndForwards) {
   // While our kubectl runs, a use costs nothing: no program, no socket.
   const auto tried = ports.tried;
   const int connects = ports.connects;
-  for (int use = 0; use < 3; ++use) EXPECT_TRUE(adapter.IsConnected());
+  for (int use = 0; use < 3; ++use) EXPECT_TRUE(forwarding.Usable());
   EXPECT_THAT(io.commands, ElementsAre(kSearchAll, kNamespaceOf));
   EXPECT_EQ(ports.tried, tried);
   EXPECT_EQ(ports.connects, connects);
@@ -293,9 +293,9 @@ TEST_F(Cluster, ValuesGoIntoTheForwardingAsSingleWords) {
   config.Namespace = "$(id)";
   config.Port = 9000;
   ports.state[9000] = Port::Free;
-  ASSERT_TRUE(adapter.Init());
+  ASSERT_TRUE(forwarding.Find());
   EXPECT_THAT(io.background, ElementsAre("kubectl port-forward 'x; touch /tmp/pwned' -n '$(id)' 9000:80"));
-  EXPECT_EQ(adapter.Host(), "localhost:9000");
+  EXPECT_EQ(forwarding.Address(), "localhost:9000");
 }
 
 class Forwarding : public Cluster {
@@ -327,11 +327,11 @@ TEST_F(Forwarding, ReadyOnceItsOwnKubectlSaysSoAndAConnectionIsAccepted) {
       };
       return started;
     };
-    tuning::K8SAdapter fresh{config, io, out, ports};
-    fresh.sleep = adapter.sleep;
-    ASSERT_TRUE(fresh.Init());
+    tuning::PortForwarding fresh{config, io, out, ports};
+    fresh.sleep = forwarding.sleep;
+    ASSERT_TRUE(fresh.Find());
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(50)));
-    EXPECT_EQ(fresh.Host(), "localhost:9999");
+    EXPECT_EQ(fresh.Address(), "localhost:9999");
   }
 }
 
@@ -369,9 +369,9 @@ TEST_F(Forwarding, APortTakenInBetweenIsNeverTakenForOurs) {
     io.background.clear();
     processes.clear();
     pauses.clear();
-    tuning::K8SAdapter fresh{config, io, out, ports};
-    fresh.sleep = adapter.sleep;
-    auto init = fresh.Init();
+    tuning::PortForwarding fresh{config, io, out, ports};
+    fresh.sleep = forwarding.sleep;
+    auto init = fresh.Find();
     EXPECT_EQ(portsOf(io.background), c.started);
     // Each lost kubectl was waited for until it failed, then collected.
     EXPECT_EQ(pauses.size(), 2 * c.kubectl.size());
@@ -379,7 +379,7 @@ TEST_F(Forwarding, APortTakenInBetweenIsNeverTakenForOurs) {
     for (size_t i = 0; i < c.kubectl.size(); ++i) EXPECT_EQ(processes[i]->stops, 1);
     if (c.error.empty()) {
       ASSERT_TRUE(init) << init.error().Plain();
-      EXPECT_EQ(fresh.Host(), "localhost:" + std::to_string(c.started.back()));
+      EXPECT_EQ(fresh.Address(), "localhost:" + std::to_string(c.started.back()));
       EXPECT_THAT(log.Messages(), Contains("port " + std::to_string(c.started.front()) +
                                            " was taken before the port forwarding could listen on it"));
     } else {
@@ -398,7 +398,7 @@ TEST_F(Forwarding, AKubectlThatEndsAtOnceStopsTheWaitWithItsError) {
     static_cast<FakeProcess*>(started.process.get())->errOut = std::string(kPending) + "\x1b[2J\n";
     return started;
   };
-  auto init = adapter.Init();
+  auto init = forwarding.Find();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(),
             "port forwarding to pod: tuning-svc ended before it was ready, stderr: error: unable to forward port "
@@ -406,14 +406,14 @@ TEST_F(Forwarding, AKubectlThatEndsAtOnceStopsTheWaitWithItsError) {
   EXPECT_THAT(pauses, IsEmpty());
   EXPECT_THAT(io.background, ElementsAre("kubectl port-forward 'tuning-svc' -n 'waf' 9999:80"));  // no other port
   EXPECT_EQ(processes[0]->stops, 1);
-  EXPECT_EQ(adapter.Host(), "");
-  EXPECT_FALSE(adapter.IsConnected());
+  EXPECT_EQ(forwarding.Address(), "");
+  EXPECT_FALSE(forwarding.Usable());
 }
 
 TEST_F(Forwarding, AKubectlThatNeverListensIsStoppedAfterAboutTenSeconds) {
   ports.state[9999] = Port::Free;
   kubectl = {Kubectl::NeverListens};
-  auto init = adapter.Init();
+  auto init = forwarding.Find();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(),
             "port forwarding to pod: tuning-svc did not listen on port 9999 within 10 seconds, stderr: ");
@@ -421,7 +421,7 @@ TEST_F(Forwarding, AKubectlThatNeverListensIsStoppedAfterAboutTenSeconds) {
   EXPECT_EQ(pauses[0] * 200, std::chrono::seconds(10));
   EXPECT_EQ(processes[0]->stops, 1) << "it must not come up later on a port we no longer use";
   EXPECT_EQ(out.TakeOut(), "");
-  EXPECT_EQ(adapter.Host(), "");
+  EXPECT_EQ(forwarding.Address(), "");
 }
 
 // The forwarding ends while the tool runs. The next use notices it without
@@ -440,10 +440,10 @@ TEST_F(Forwarding, ADeadForwardingIsNoticedAtOnceAndReplaced) {
     io.background.clear();
     ports.state = {{9999, Port::Free}, {9998, Port::Free}};
     ports.accepting.clear();
-    tuning::K8SAdapter fresh{config, io, out, ports};
-    fresh.sleep = adapter.sleep;
-    ASSERT_TRUE(fresh.Init());
-    ASSERT_TRUE(fresh.IsConnected());
+    tuning::PortForwarding fresh{config, io, out, ports};
+    fresh.sleep = forwarding.sleep;
+    ASSERT_TRUE(fresh.Find());
+    ASSERT_TRUE(fresh.Usable());
 
     processes[0]->running = false;
     processes[0]->errOut = "error: lost connection to pod\n";
@@ -454,47 +454,47 @@ TEST_F(Forwarding, ADeadForwardingIsNoticedAtOnceAndReplaced) {
     io.commands.clear();
     out.TakeOut();
 
-    EXPECT_FALSE(fresh.IsConnected());
+    EXPECT_FALSE(fresh.Usable());
     EXPECT_THAT(io.commands, IsEmpty());
     EXPECT_THAT(ports.tried, IsEmpty());
     EXPECT_EQ(processes[0]->stops, 1) << "the ended kubectl is collected";
     EXPECT_THAT(log.Messages(),
                 Contains("port forwarding on port 9999 has ended, stderr: error: lost connection to pod"));
 
-    ASSERT_TRUE(fresh.Init());
+    ASSERT_TRUE(fresh.Find());
     EXPECT_THAT(io.commands, IsEmpty());  // pod and namespace are known
     EXPECT_EQ(portsOf(io.background), (std::vector<int64_t>{9999, c.next}));
-    EXPECT_EQ(fresh.Host(), "localhost:" + std::to_string(c.next));
+    EXPECT_EQ(fresh.Address(), "localhost:" + std::to_string(c.next));
     EXPECT_THAT(log.Messages(), Contains(c.portTaken ? "Found free port to use, port: 9998"
                                                      : "provided port: 9999 is available"));
     EXPECT_THAT(pauses, IsEmpty());
     EXPECT_EQ(out.TakeOut(), "");
-    EXPECT_TRUE(fresh.IsConnected());
+    EXPECT_TRUE(fresh.Usable());
   }
 }
 
-TEST_F(Cluster, InitFailuresLeaveTheHostAsItWas) {
+TEST_F(Cluster, FindFailuresLeaveTheHostAsItWas) {
   config.TuningPodName = "tuning-svc";
   ports.state[9999] = Port::Free;
 
   // The namespace search fails after the port was chosen.
   script[kNamespaceOf] = Failed("", "forbidden");
-  auto init = adapter.Init();
+  auto init = forwarding.Find();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(), "namespace for pod: tuning-svc not found. stderr: forbidden: exit status 1");
   EXPECT_EQ(config.Port, 9999);
-  EXPECT_EQ(adapter.Host(), "");
+  EXPECT_EQ(forwarding.Address(), "");
 
   // The forwarding cannot start: a warning, and the start error as it is.
   config.Namespace = "waf";
   startError = "fork/exec /bin/sh: resource temporarily unavailable";
-  init = adapter.Init();
+  init = forwarding.Find();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(), "fork/exec /bin/sh: resource temporarily unavailable");
   EXPECT_THAT(log.Text(), HasSubstr("WARNING: "));
   EXPECT_THAT(log.Messages(), Contains("failed to run port forwarding to pod:  tuning-svc "));
-  EXPECT_EQ(adapter.Host(), "");
-  EXPECT_FALSE(adapter.IsConnected());
+  EXPECT_EQ(forwarding.Address(), "");
+  EXPECT_FALSE(forwarding.Usable());
 }
 
 }  // namespace

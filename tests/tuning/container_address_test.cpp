@@ -1,4 +1,4 @@
-#include "tuning/docker.h"
+#include "tuning/container_address.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,40 +27,40 @@ struct DockerHost {
   }
 };
 
-TEST(DockerInit, AGivenHostIsUsedWithoutAnyCommand) {
+TEST(ContainerAddress, AGivenHostIsUsedWithoutAnyCommand) {
   for (const char* given : {"10.1.2.3", "10.1.2.3:8080"}) {
     FakeIO io;
-    auto adapter = tuning::NewDockerAdapter({.TuningIP = given, .AgentContainer = ""}, io);
-    EXPECT_TRUE(adapter->IsConnected());
-    ASSERT_TRUE(adapter->Init());
-    EXPECT_EQ(adapter->Host(), given);
+    auto source = tuning::NewContainerAddress({.TuningIP = given, .AgentContainer = ""}, io);
+    EXPECT_TRUE(source->Usable());
+    ASSERT_TRUE(source->Find());
+    EXPECT_EQ(source->Address(), given);
     EXPECT_THAT(io.commands, IsEmpty());
   }
 }
 
-TEST(DockerInit, DetectsTheAddressOnceAndKeepsIt) {
+TEST(ContainerAddress, DetectsTheAddressOnceAndKeepsIt) {
   DockerHost docker(Ok("abc123\n"), Ok("172.17.0.2\n"));
-  auto adapter = tuning::NewDockerAdapter({}, docker.io);
-  EXPECT_FALSE(adapter->IsConnected());
-  ASSERT_TRUE(adapter->Init());
-  EXPECT_EQ(adapter->Host(), "172.17.0.2");
+  auto source = tuning::NewContainerAddress({}, docker.io);
+  EXPECT_FALSE(source->Usable());
+  ASSERT_TRUE(source->Find());
+  EXPECT_EQ(source->Address(), "172.17.0.2");
   EXPECT_THAT(docker.io.commands, ElementsAre(kPs, std::string(kInspect) + "'abc123'"));
 
-  EXPECT_TRUE(adapter->IsConnected());
-  ASSERT_TRUE(adapter->Init());
+  EXPECT_TRUE(source->Usable());
+  ASSERT_TRUE(source->Find());
   EXPECT_EQ(docker.io.commands.size(), 2u);
 }
 
-TEST(DockerInit, AFailedDetectionLeavesTheHostEmptyAndIsTriedAgain) {
+TEST(ContainerAddress, AFailedDetectionLeavesTheHostEmptyAndIsTriedAgain) {
   DockerHost docker(Ok("abc123\n"), Ok("\n\n"));
-  auto adapter = tuning::NewDockerAdapter({}, docker.io);
-  ASSERT_FALSE(adapter->Init());
-  EXPECT_EQ(adapter->Host(), "");
-  EXPECT_FALSE(adapter->IsConnected());
+  auto source = tuning::NewContainerAddress({}, docker.io);
+  ASSERT_FALSE(source->Find());
+  EXPECT_EQ(source->Address(), "");
+  EXPECT_FALSE(source->Usable());
 
   docker.inspect = Ok("10.0.0.9\n");
-  ASSERT_TRUE(adapter->Init());
-  EXPECT_EQ(adapter->Host(), "10.0.0.9");
+  ASSERT_TRUE(source->Find());
+  EXPECT_EQ(source->Address(), "10.0.0.9");
   EXPECT_EQ(docker.io.commands.size(), 4u);
 }
 
@@ -72,7 +72,7 @@ TEST(DetectTuningContainerIP, TakesTheFirstAddressAfterTrimming) {
   for (const Case& c : {Case{"172.17.0.2\n", "172.17.0.2"}, Case{"172.17.0.2\n10.0.0.5\n", "172.17.0.2"},
                         Case{"\n10.0.0.5\n", "10.0.0.5"}, Case{"  10.0.0.5", "10.0.0.5"}}) {
     DockerHost docker(Ok("abc123\n"), Ok(c.inspectOut));
-    auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
+    auto got = tuning::ContainerAddress({}, docker.io).DetectTuningContainerIP();
     ASSERT_TRUE(got) << c.inspectOut;
     EXPECT_EQ(*got, c.address);
   }
@@ -99,7 +99,7 @@ TEST(DetectTuningContainerIP, ReportsEachFailingStep) {
   };
   for (const auto& c : cases) {
     DockerHost docker(c.ps, c.inspect);
-    auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
+    auto got = tuning::ContainerAddress({}, docker.io).DetectTuningContainerIP();
     ASSERT_FALSE(got) << c.name;
     EXPECT_EQ(got.error().Plain(), c.error) << c.name;
   }
@@ -115,7 +115,7 @@ TEST(DetectTuningContainerIP, TheContainerListGoesToDockerAsOneWord) {
                         Case{"x; touch /tmp/pwned\n", "'x; touch /tmp/pwned'", "x; touch /tmp/pwned"},
                         Case{"$(id)\n", "'$(id)'", "$(id)"}, Case{"it's\r\n", "'it'\\''s'", "it's"}}) {
     DockerHost docker(Ok(c.psOut), Failed("", "no such object"));
-    auto got = tuning::DockerAdapter({}, docker.io).detectTuningContainerIP();
+    auto got = tuning::ContainerAddress({}, docker.io).DetectTuningContainerIP();
     ASSERT_FALSE(got);
     ASSERT_EQ(docker.io.commands.size(), 2u);
     EXPECT_EQ(docker.io.commands[1], kInspect + c.word) << c.psOut;

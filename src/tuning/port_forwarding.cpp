@@ -1,4 +1,4 @@
-#include "tuning/k8s.h"
+#include "tuning/port_forwarding.h"
 
 #include <thread>
 
@@ -32,26 +32,25 @@ std::string shownErrOut(std::string_view errOut) { return text::Visible(text::Tr
 
 }  // namespace
 
-K8SAdapter::K8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports)
-    : ServiceClient(""),
-      sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
+PortForwarding::PortForwarding(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports)
+    : sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
       IO_(io),
       out_(out),
       config_(config),
       ports_(ports) {}
 
-errors::Status K8SAdapter::Init() {
-  auto pod = getPodNameTuning();
+errors::Status PortForwarding::Find() {
+  auto pod = FindTuningPod();
   if (!pod) return errors::Fail(pod.error());
   if (auto forwarded = StartForwarding(*pod); !forwarded) return forwarded;
-  host_ = fmt::format("localhost:{}", config_.Port);
+  address_ = fmt::format("localhost:{}", config_.Port);
   return {};
 }
 
 // Asked before every use. Only our own kubectl counts: whatever else may
 // listen on the port now, it is not our forwarding.
-bool K8SAdapter::IsConnected() {
-  if (host_.empty()) return false;
+bool PortForwarding::Usable() {
+  if (address_.empty()) return false;
   if (forwarding_ && forwarding_->Running()) return true;
   if (forwarding_) {
     logs::InfoLog.Print(fmt::format("port forwarding on port {} has ended, stderr: {}", config_.Port,
@@ -61,7 +60,7 @@ bool K8SAdapter::IsConnected() {
   return false;
 }
 
-errors::Result<std::string> K8SAdapter::getPodNameTuning() {
+errors::Result<std::string> PortForwarding::FindTuningPod() {
   if (!config_.TuningPodName.empty()) return config_.TuningPodName;
 
   // All namespaces list the namespace first and the pod second; one
@@ -82,7 +81,7 @@ errors::Result<std::string> K8SAdapter::getPodNameTuning() {
   return pod;
 }
 
-errors::Result<std::string> K8SAdapter::getPodNamespace(const std::string& podName) {
+errors::Result<std::string> PortForwarding::FindPodNamespace(const std::string& podName) {
   if (!config_.Namespace.empty()) return config_.Namespace;
 
   auto found =
@@ -99,7 +98,7 @@ errors::Result<std::string> K8SAdapter::getPodNamespace(const std::string& podNa
   return ns;
 }
 
-errors::Result<int64_t> K8SAdapter::getValidPort() {
+errors::Result<int64_t> PortForwarding::ChoosePort() {
   if (config_.Port != 0) {
     auto free = ports_.Free(config_.Port);
     if (free && *free) {
@@ -116,7 +115,7 @@ errors::Result<int64_t> K8SAdapter::getValidPort() {
 }
 
 // The first free port of the range, from `from` downwards.
-errors::Result<int64_t> K8SAdapter::scanFrom(int64_t from) {
+errors::Result<int64_t> PortForwarding::scanFrom(int64_t from) {
   for (int64_t port = from; port > PortForwardingLowerLimit; --port) {
     auto free = ports_.Free(port);
     if (free && *free) {
@@ -129,13 +128,13 @@ errors::Result<int64_t> K8SAdapter::scanFrom(int64_t from) {
   return errors::Fail(errors::New("cannot find free port to use in given range"));
 }
 
-errors::Status K8SAdapter::StartForwarding(const std::string& podName) {
+errors::Status PortForwarding::StartForwarding(const std::string& podName) {
   stopForwarding();  // one forwarding of ours at a time
   const int64_t given = config_.Port;
-  auto port = getValidPort();
+  auto port = ChoosePort();
   if (!port) return errors::Fail(port.error());
   bool scanned = *port != given;
-  auto ns = getPodNamespace(podName);
+  auto ns = FindPodNamespace(podName);
   if (!ns) return errors::Fail(ns.error());
 
   // The port is free now but not held: kubectl starts on it at once, and
@@ -178,7 +177,7 @@ errors::Status K8SAdapter::StartForwarding(const std::string& podName) {
 // there is accepted. Its own line is what tells that the listener is ours:
 // something else that took the port first would accept connections too,
 // while our kubectl is still on its way to failing.
-K8SAdapter::Start K8SAdapter::awaitForwarding(int64_t port) {
+PortForwarding::Start PortForwarding::awaitForwarding(int64_t port) {
   const std::string listening = fmt::format("Forwarding from 127.0.0.1:{} ", port);
   const auto deadline = std::chrono::steady_clock::now() + kReadyTime;
   for (int look = 0;; ++look) {
@@ -191,13 +190,14 @@ K8SAdapter::Start K8SAdapter::awaitForwarding(int64_t port) {
 
 // Stops and collects our kubectl: one that ended is collected, one that
 // never came up does not get to listen later.
-void K8SAdapter::stopForwarding() {
+void PortForwarding::stopForwarding() {
   if (forwarding_) forwarding_->Stop();
   forwarding_.reset();
 }
 
-std::unique_ptr<K8SAdapter> NewK8SAdapter(model::K8SConfig& config, IO& io, ports::Output& out, LocalPorts& ports) {
-  return std::make_unique<K8SAdapter>(config, io, out, ports);
+std::unique_ptr<PortForwarding> NewPortForwarding(model::K8SConfig& config, IO& io, ports::Output& out,
+                                                  LocalPorts& ports) {
+  return std::make_unique<PortForwarding>(config, io, out, ports);
 }
 
 }  // namespace tuning
