@@ -187,7 +187,7 @@ for assets in $sizes; do
   start_service "$assets" "$events"
   for env in $envs; do
     "$build/sim/tarn-gate-sim-scenario" --env "$env" --data "$run/data" --out "$run/programs-$env.json" \
-      --forward-to-port-file "$run/hop.port"
+      --forward-to-port-file "$run/hop.port" --policy-file "$run/policy-$env"
   done
   for delay in $delays; do
     for env in $envs; do
@@ -205,7 +205,7 @@ if [ "${MEMORY:-1}" = 1 ]; then
   start_service "$mem_assets" "$mem_events"
   for env in $envs; do
     "$build/sim/tarn-gate-sim-scenario" --env "$env" --data "$run/data" --out "$run/programs-$env.json" \
-      --forward-to-port-file "$run/hop.port"
+      --forward-to-port-file "$run/hop.port" --policy-file "$run/policy-$env"
   done
   for delay in ${MEM_DELAYS:-0}; do
     for env in $envs; do

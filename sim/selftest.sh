@@ -137,6 +137,8 @@ export TG_SIM_CALLS=$work/calls.jsonl TG_SIM_PIDS=$work/pids
   --forward-to-port-file "$work/port" || fail "k8s scenario"
 "$build/sim/tarn-gate-sim-scenario" --env docker --data "$work/data" --out "$work/docker.json" || fail "docker scenario"
 "$build/sim/tarn-gate-sim-scenario" --env embedded --data "$work/data" --out "$work/embedded.json" || fail "embedded scenario"
+"$build/sim/tarn-gate-sim-scenario" --env embedded --data "$work/data" --out "$work/embedded-file.json" \
+  --policy-file "$work/policy" || fail "embedded scenario with a policy file"
 
 export TG_SIM_PROGRAMS=$work/k8s.json
 check "helm probe" "$(PATH=$bin:$PATH sh -c "helm list -A | grep tarn-gate | awk '{print \$9}'")" "tarn-gate-1.4.2"
@@ -158,6 +160,8 @@ check "tuning address" "$(PATH=$bin:$PATH sh -c "docker inspect --format='{{rang
 contains "docker policy" "$("$bin/docker" exec demo-agent cat /etc/qv/conf/rules/rules.policy)" '"priority": 4'
 TG_SIM_PROGRAMS=$work/embedded.json
 check "embedded probe" "$("$bin/veskctl" -s | grep Running)" "Status: Running"
+check "policy from its file" "$(TG_SIM_PROGRAMS=$work/embedded-file.json "$bin/cat" /etc/qv/conf/rules/rules.policy)" \
+  "$("$bin/cat" /etc/qv/conf/rules/rules.policy)"
 contains "embedded policy" "$("$bin/cat" /etc/qv/conf/rules/rules.policy)" '"assetId": "legacy billing"'
 check "cat passes other files through" "$("$bin/cat" "$work/port")" "$port"
 

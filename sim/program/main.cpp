@@ -88,7 +88,16 @@ int main(int argc, char** argv) {
   }
   const sim::Rule& rule = found->rule;
   if (rule.Forwards()) return sim::RunForwarder(rule, args);
-  fmt::print(stdout, "{}", rule.out);
+  if (!rule.out_file.empty()) {
+    auto out = sim::ReadFile(rule.out_file);
+    if (!out) {
+      fmt::print(stderr, "{}: the simulated environment cannot read {}\n", program, rule.out_file);
+      return 1;
+    }
+    fmt::print(stdout, "{}", *out);
+  } else {
+    fmt::print(stdout, "{}", rule.out);
+  }
   std::fflush(stdout);
   fmt::print(stderr, "{}", rule.err);
   return rule.status;

@@ -18,6 +18,7 @@ bool Fits(const std::vector<std::string>& pattern, const std::vector<std::string
 Rule ToRule(const Json& j) {
   Rule r;
   r.out = j.value("stdout", std::string());
+  r.out_file = j.value("stdout_file", std::string());
   r.err = j.value("stderr", std::string());
   r.status = j.value("status", 0);
   r.forward_to = j.value("forward_to", std::string());

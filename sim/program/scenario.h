@@ -10,7 +10,10 @@
 //
 // args: the exact argument list; prefix: the first arguments. In both, the
 // element "*" stands for any one argument. A rule with neither fits every
-// call. stdout, stderr (texts) and status (default 0) are the answer.
+// call. stdout, stderr (texts) and status (default 0) are the answer;
+// stdout_file names a file whose content is printed instead of stdout, so
+// that a large answer (a policy of thousands of assets) is not parsed on
+// every call.
 // forward_to ("HOST:PORT") or forward_to_port_file (a file holding a port on
 // 127.0.0.1) turn the call into a port forwarding (see forwarder.h), with
 // listen_delay_ms and stop_after_ms to imitate a slow or a dying forwarding.
@@ -25,6 +28,7 @@ namespace sim {
 
 struct Rule {
   std::string out;
+  std::string out_file;
   std::string err;
   int status = 0;
   std::string forward_to;            // "HOST:PORT"

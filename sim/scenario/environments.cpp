@@ -12,6 +12,13 @@ using Args = std::vector<std::string>;
 
 constexpr const char* kInspectFormat = "--format={{range .NetworkSettings.Networks}}{{println .IPAddress}}{{end}}";
 
+// The policy as the program prints it: held in the rule, or read from the
+// policy file when there is one.
+struct Policy {
+  std::string text;
+  std::string file;
+};
+
 Json Answer(const char* match, Args args, std::string out, std::string err = "", int status = 0) {
   Json r;
   r[match] = std::move(args);
@@ -21,7 +28,15 @@ Json Answer(const char* match, Args args, std::string out, std::string err = "",
   return r;
 }
 
-Json Docker(const ScenarioOptions& o, const std::string& policy) {
+Json PolicyAnswer(const char* match, Args args, const Policy& policy) {
+  if (policy.file.empty()) return Answer(match, std::move(args), policy.text);
+  Json r;
+  r[match] = std::move(args);
+  r["stdout_file"] = policy.file;
+  return r;
+}
+
+Json Docker(const ScenarioOptions& o, const Policy& policy) {
   std::string ps = fmt::format(
       "CONTAINER ID   IMAGE                             COMMAND                  CREATED      STATUS      "
       "PORTS     NAMES\n"
@@ -38,12 +53,12 @@ Json Docker(const ScenarioOptions& o, const std::string& policy) {
   rules.push_back(Answer("args", {"inspect", kInspectFormat}, "",
                          "\"docker inspect\" requires at least 1 argument.\nSee 'docker inspect --help'.\n", 1));
   rules.push_back(Answer("prefix", {"inspect"}, "", "Error: No such object\n", 1));
-  rules.push_back(Answer("args", {"exec", "*", "cat", kPolicyPath}, policy));
+  rules.push_back(PolicyAnswer("args", {"exec", "*", "cat", kPolicyPath}, policy));
   rules.push_back(Answer("prefix", {"exec"}, "", "Error response from daemon: No such container\n", 1));
   return Json{{"docker", std::move(rules)}};
 }
 
-Json Kubernetes(const ScenarioOptions& o, const std::string& policy) {
+Json Kubernetes(const ScenarioOptions& o, const Policy& policy) {
   const std::string& ns = o.namespace_name;
   std::string helm = fmt::format(
       "NAME     \tNAMESPACE\tREVISION\tUPDATED                                \tSTATUS  \tCHART          \tAPP VERSION\n"
@@ -76,8 +91,8 @@ Json Kubernetes(const ScenarioOptions& o, const std::string& policy) {
   kubectl.push_back(Answer("args", {"get", "pods", "-n", ns}, one));
   kubectl.push_back(Answer("prefix", {"get", "pods", "-n"}, "", "No resources found in that namespace.\n"));
   kubectl.push_back(Answer("prefix", {"get", "pods", "--all-namespaces"}, images));
-  kubectl.push_back(Answer("args", {"-n", ns, "exec", "*", "--", "cat", kPolicyPath}, policy));
-  kubectl.push_back(Answer("args", {"exec", "*", "--", "cat", kPolicyPath}, policy));
+  kubectl.push_back(PolicyAnswer("args", {"-n", ns, "exec", "*", "--", "cat", kPolicyPath}, policy));
+  kubectl.push_back(PolicyAnswer("args", {"exec", "*", "--", "cat", kPolicyPath}, policy));
   kubectl.push_back(Answer("prefix", {"-n"}, "", "Error from server (NotFound): pods not found\n", 1));
   kubectl.push_back(Answer("prefix", {"exec"}, "", "Error from server (NotFound): pods not found\n", 1));
   Json forward = Answer("prefix", {"port-forward", kTuningPod, "-n", ns}, "");
@@ -92,7 +107,7 @@ Json Kubernetes(const ScenarioOptions& o, const std::string& policy) {
   return s;
 }
 
-Json Embedded(const std::string& policy) {
+Json Embedded(const Policy& policy) {
   std::string status =
       "---------------------------------------------\n"
       " tarn-gate agent\n"
@@ -103,14 +118,14 @@ Json Embedded(const std::string& policy) {
       "Policy: /etc/qv/conf/rules/rules.policy\n";
   Json s;
   s["veskctl"] = Json::array({Answer("args", {"-s"}, status)});
-  s["cat"] = Json::array({Answer("args", {kPolicyPath}, policy)});
+  s["cat"] = Json::array({PolicyAnswer("args", {kPolicyPath}, policy)});
   return s;
 }
 
 }  // namespace
 
 std::expected<Json, std::string> ScenarioFor(const ScenarioOptions& o) {
-  std::string policy = PolicyFor(o.assets);
+  Policy policy{PolicyFor(o.assets), o.policy_file};
   if (o.env == "docker") return Docker(o, policy);
   if (o.env == "k8s") {
     if (o.forward_to.empty() && o.forward_to_port_file.empty()) {

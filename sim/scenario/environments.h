@@ -26,6 +26,7 @@ struct ScenarioOptions {
   std::string tuning_ip = "127.0.0.1";  // what docker inspect prints
   std::string forward_to;               // k8s: "HOST:PORT" of the service
   std::string forward_to_port_file;     // k8s: or a file holding its port
+  std::string policy_file;              // the policy is read from there, not held in the scenario
 };
 
 // The scenario, or an error text for an unknown environment.

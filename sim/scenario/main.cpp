@@ -9,18 +9,22 @@
 
 #include "common/files.h"
 #include "scenario/environments.h"
+#include "scenario/policy.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: tarn-gate-sim-scenario --env docker|k8s|embedded --data DIR [--out FILE]\n"
     "         [--namespace NS] [--tuning-ip ADDR] [--forward-to HOST:PORT | --forward-to-port-file FILE]\n"
+    "         [--policy-file FILE]\n"
     "  --data DIR                 data set whose assets.json lists the assets of the policy\n"
     "  --out FILE                 where to write the scenario (default: standard output)\n"
     "  --namespace NS             k8s: namespace of the agent and tuning pods (default tarn)\n"
     "  --tuning-ip ADDR           docker: address docker inspect prints (default 127.0.0.1)\n"
     "  --forward-to HOST:PORT     k8s: where kubectl port-forward forwards to\n"
-    "  --forward-to-port-file F   k8s: or 127.0.0.1 and the port written in F (read per connection)\n";
+    "  --forward-to-port-file F   k8s: or 127.0.0.1 and the port written in F (read per connection)\n"
+    "  --policy-file FILE         write the policy there and have the programs print it from there,\n"
+    "                             so a large policy is not read with the scenario on every call\n";
 
 }  // namespace
 
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
       o.forward_to = value;
     } else if (arg == "--forward-to-port-file") {
       o.forward_to_port_file = value;
+    } else if (arg == "--policy-file") {
+      o.policy_file = value;
     } else {
       fmt::print(stderr, "{}", kUsage);
       return 2;
@@ -78,6 +84,12 @@ int main(int argc, char** argv) {
   if (!scenario) {
     fmt::print(stderr, "sim scenario: {}\n", scenario.error());
     return 2;
+  }
+  if (!o.policy_file.empty()) {
+    if (auto err = sim::WriteFileAtomically(o.policy_file, sim::PolicyFor(o.assets)); !err.empty()) {
+      fmt::print(stderr, "sim scenario: {}\n", err);
+      return 1;
+    }
   }
   std::string json = scenario->dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   if (out.empty()) {

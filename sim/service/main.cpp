@@ -3,6 +3,7 @@
 #include <netinet/tcp.h>
 #include <fmt/core.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,15 +89,12 @@ int main(int argc, char** argv) {
   sim::Api api(store, recorder, stopping);
 
   httplib::Server svr;
-  // The library waits this long for a connection's first request too, not
-  // only between requests, and closes the connection unanswered after it.
-  // Behind the benchmarks' slow hop, with the tool opening its 16
-  // connections at once on a busy machine, a first request was seen to take
-  // more than a second, and the tool then read an empty answer.
-  svr.set_keep_alive_timeout(5);
+  svr.set_keep_alive_timeout(1);
   // Answers go out at once: clients keep their connection open, and a
   // delayed last segment would stall every request by tens of milliseconds.
-  svr.set_socket_options([](socket_t sock) {
+  int listener = -1;
+  svr.set_socket_options([&listener](socket_t sock) {
+    listener = sock;
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -128,6 +126,11 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "sim service: cannot listen on 127.0.0.1:{}\n", opt.port);
     return 1;
   }
+  // The library listens with a queue of 5. The tool opens its 16
+  // connections at once; the kernel drops the connects that do not fit, and
+  // each of those waits a second to be tried again. Listening again on the
+  // same socket only makes its queue longer.
+  if (listener >= 0) ::listen(listener, 128);
   if (!opt.port_file.empty()) {
     if (auto err = sim::WriteFileAtomically(opt.port_file, std::to_string(port) + "\n"); !err.empty()) {
       fmt::print(stderr, "sim service: {}\n", err);
