@@ -1,5 +1,7 @@
 #include "tuning/port_forwarding.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include <fmt/format.h>
@@ -13,12 +15,17 @@ namespace tuning {
 
 namespace {
 
-// A starting forwarding gets ten seconds to listen, looked at every 50 ms:
-// whichever bound comes first (the looks bound it when the pause is made
-// instant).
+// A starting forwarding gets ten seconds to listen. It is looked at after
+// 5, 10, 20 and 40 ms, for one that is up at once, and then every 50 ms;
+// whichever bound comes first ends the wait (the sum of the pauses bounds it
+// when the pause is made instant).
 constexpr std::chrono::seconds kReadyTime{10};
+constexpr std::chrono::milliseconds kFirstPause{5};
 constexpr std::chrono::milliseconds kReadyPause{50};
-constexpr int kReadyLooks = kReadyTime / kReadyPause;
+
+std::chrono::milliseconds readyPause(int look) {
+  return std::min(kReadyPause, kFirstPause * (1 << std::min(look, 4)));
+}
 
 // A port that could not even be tried (out of range, not allowed): the
 // operator sees why it was passed over, the log keeps the details.
@@ -180,11 +187,14 @@ errors::Status PortForwarding::StartForwarding(const std::string& podName) {
 PortForwarding::Start PortForwarding::awaitForwarding(int64_t port) {
   const std::string listening = fmt::format("Forwarding from 127.0.0.1:{} ", port);
   const auto deadline = std::chrono::steady_clock::now() + kReadyTime;
+  std::chrono::milliseconds paused{0};
   for (int look = 0;; ++look) {
     if (!forwarding_ || !forwarding_->Running()) return Start::Ended;
     if (forwarding_->Out().find(listening) != std::string::npos && ports_.Accepts(port)) return Start::Ready;
-    if (look == kReadyLooks || std::chrono::steady_clock::now() >= deadline) return Start::NotReady;
-    sleep(kReadyPause);
+    if (paused >= kReadyTime || std::chrono::steady_clock::now() >= deadline) return Start::NotReady;
+    const auto pause = std::min(readyPause(look), kReadyTime - paused);
+    sleep(pause);
+    paused += pause;
   }
 }
 

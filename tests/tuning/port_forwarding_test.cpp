@@ -5,12 +5,15 @@
 
 #include <deque>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <set>
 
 #include "fakes.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -330,7 +333,8 @@ TEST_F(Forwarding, ReadyOnceItsOwnKubectlSaysSoAndAConnectionIsAccepted) {
     tuning::PortForwarding fresh{config, io, out, ports};
     fresh.sleep = forwarding.sleep;
     ASSERT_TRUE(fresh.Find());
-    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(50)));
+    // Looked at soon at first, for a forwarding that is up at once.
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{5ms, 10ms, 20ms}));
     EXPECT_EQ(fresh.Address(), "localhost:9999");
   }
 }
@@ -417,8 +421,10 @@ TEST_F(Forwarding, AKubectlThatNeverListensIsStoppedAfterAboutTenSeconds) {
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(),
             "port forwarding to pod: tuning-svc did not listen on port 9999 within 10 seconds, stderr: ");
-  EXPECT_EQ(pauses.size(), 200u);
-  EXPECT_EQ(pauses[0] * 200, std::chrono::seconds(10));
+  ASSERT_GE(pauses.size(), 5u);
+  EXPECT_EQ(std::vector(pauses.begin(), pauses.begin() + 5),
+            (std::vector<std::chrono::milliseconds>{5ms, 10ms, 20ms, 40ms, 50ms}));
+  EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0ms), 10s);
   EXPECT_EQ(processes[0]->stops, 1) << "it must not come up later on a port we no longer use";
   EXPECT_EQ(out.TakeOut(), "");
   EXPECT_EQ(forwarding.Address(), "");
