@@ -144,8 +144,6 @@ class Menu : public model::MenuStage {
   // "S" / "Save" and a hidden entry with the empty key, so that pressing only
   // Enter saves too.
   void AddSave(HandlerFunc save);
-  // The hidden "/" that leads to mainMenu (in practice a confirmation first).
-  void AddMainMenu(StageRef mainMenu);
 
   const std::vector<Option>& Opts() const { return opts_; }
   const std::vector<Option>& Commands() const { return commands_; }
