@@ -23,7 +23,7 @@ ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, const Tuning
   const std::vector<std::string> names(tuningDecisions.begin(), tuningDecisions.end());
   AddNumberedChoices(
       menu, screen.Ref(), names,
-      [m = &menu](model::State& s, const std::string& key) { return m->setTuningDecision(s, key); },
+      [m = &menu](model::State& s, size_t number) { return m->setTuningDecision(s, number); },
       "[tarn-gate/tuning/apply/" + text::Visible(chosen->ID), "Decision", tuning.Home(), tuning.PendingCounter());
   return menu;
 }
@@ -34,10 +34,9 @@ void ApplyDecisionMenu::Display(model::State& state) {
   Menu::Display(state);
 }
 
-StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, const std::string& key) {
-  const int64_t number = state.InputValidator->GetIntValue(key);
-  if (number < 1 || static_cast<size_t>(number) > tuningDecisions.size()) return Self();
-  chosenTuning->Decision = text::ToLower(tuningDecisions[static_cast<size_t>(number) - 1]);
+StagePtr ApplyDecisionMenu::setTuningDecision(model::State& state, size_t number) {
+  if (number < 1 || number > tuningDecisions.size()) return Self();
+  chosenTuning->Decision = text::ToLower(tuningDecisions[number - 1]);
   if (state.Aids->Interactive()) {
     const std::string& now = chosenTuning->Decision;
     std::string_view status = "not saved yet";

@@ -20,10 +20,10 @@ class ApplyDecisionMenu : public Menu {
 
   // The suggestion in full, with the decision it holds now, then the entries.
   void Display(model::State& state) override;
-  // Stores the decision numbered key in the record and goes back. Nothing is
+  // Stores the decision numbered number in the record and goes back. Nothing is
   // sent: the decision reaches the service with the list's Save. At a
   // terminal it says so: "<title>: benign (not saved yet)".
-  StagePtr setTuningDecision(model::State& state, const std::string& key);
+  StagePtr setTuningDecision(model::State& state, size_t number);
 
   // The record in the tuning screen's list, never a copy.
   RecordRef chosenTuning;

@@ -1,6 +1,5 @@
 #include "menus/suggestion_list.h"
 
-#include <charconv>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,6 +11,7 @@
 #include "menus/suggestion_screen.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
+#include "text/integer.h"
 #include "text/visible.h"
 
 namespace menus {
@@ -62,10 +62,9 @@ class SuggestionChooser final : public Menu {
  private:
   // The record a numbered entry stands for; none for Back.
   const model::TuneEvent* entryRecord(const std::string& key) const {
-    int64_t number = 0;
-    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
-    if (ec != std::errc() || end != key.data() + key.size()) return nullptr;
-    const std::optional<size_t> at = list_.RecordOf(number);
+    const auto number = text::ParseInt(key, text::IntSyntax::decimal);
+    if (!number || *number < 1) return nullptr;
+    const std::optional<size_t> at = list_.RecordOf(static_cast<size_t>(*number));
     return at ? &list_.tuningEvents[*at] : nullptr;
   }
 
@@ -87,7 +86,7 @@ void addListEntries(TuningEvents& list) {
   Menu& select = list.Own(std::make_unique<SuggestionChooser>(list));
   AddNumberedChoices(
       select, tuning.Ref(), shownChoices(list),
-      [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
+      [l = &list](model::State& s, size_t number) { return l->chooseTuningId(s, number); },
       "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.PendingCounter());
   // In a long list the event ID (from the logs, an export file or the
   // command mode) finds a suggestion where its number would take scrolling.
@@ -139,9 +138,9 @@ bool TuningEvents::Shows(const model::TuneEvent& event) const {
   return chosenAsset == kAllAssets || chosenAsset == event.AssetId;
 }
 
-std::optional<size_t> TuningEvents::RecordOf(int64_t number) const {
-  if (number < 1 || static_cast<uint64_t>(number) > shown_.size()) return std::nullopt;
-  return shown_[static_cast<size_t>(number) - 1];
+std::optional<size_t> TuningEvents::RecordOf(size_t number) const {
+  if (number < 1 || number > shown_.size()) return std::nullopt;
+  return shown_[number - 1];
 }
 
 std::optional<size_t> TuningEvents::NumberOf(std::string_view id) const {
@@ -172,8 +171,8 @@ void TuningEvents::Display(model::State& state) {
   Menu::Display(state);
 }
 
-StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& key) {
-  const std::optional<size_t> at = RecordOf(state.InputValidator->GetIntValue(key));
+StagePtr TuningEvents::chooseTuningId(model::State& state, size_t number) {
+  const std::optional<size_t> at = RecordOf(number);
   if (!at) {
     state.Out->Write(ports::Stream::Out, "there is no matching tuning event for this id! Please try again\n");
     return Self();

@@ -35,13 +35,13 @@ class TuningEvents : public Menu {
   // number here: the list numbers what it shows from 1, in list order, so a
   // list of one asset numbers as its report's "Tuning Id" does. Nothing for a
   // number outside the list.
-  std::optional<size_t> RecordOf(int64_t number) const;
+  std::optional<size_t> RecordOf(size_t number) const;
   // The number of the first suggestion shown here whose event ID is id.
   std::optional<size_t> NumberOf(std::string_view id) const;
 
-  // The handler of the suggestion selection screen: the key is a number of
-  // this list.
-  StagePtr chooseTuningId(model::State& state, const std::string& key);
+  // The handler of the suggestion selection screen: number is one of this
+  // list's.
+  StagePtr chooseTuningId(model::State& state, size_t number);
   // Sends the pending decisions of the tuning screen (every asset that holds
   // one) and stays here; with none pending it says so and sends nothing. A
   // failure is shown as one line.

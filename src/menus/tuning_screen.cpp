@@ -82,20 +82,19 @@ std::shared_ptr<Tuning> NewTuningScreen(StagePtr home, std::vector<model::TuneEv
   for (std::string& asset : shownAssets) asset = text::Visible(asset);
   Menu& assets = newSetObjMenu(
       *tuning, home, shownAssets,
-      [t = tuning.get()](model::State& s, const std::string& key) { return t->chooseAsset(s, key); },
+      [t = tuning.get()](model::State& s, size_t number) { return t->chooseAsset(s, number); },
       "[tarn-gate/tuning/asset", "option", home, tuning->PendingCounter());
   tuning->AddOption("2", "Choose asset to view", SimpleTransitHandler(assets.Ref()));
   AddBackWithWarning(*tuning, home, tuning->PendingCounter());
   return tuning;
 }
 
-StagePtr Tuning::chooseAsset(model::State& state, const std::string& key) {
+StagePtr Tuning::chooseAsset(model::State&, size_t number) {
   const std::vector<std::string> assets = getTuningAssets(tuningEvents);
-  const int64_t number = state.InputValidator->GetIntValue(key);
   // The selection screen only hands over its own numbers; anything else
   // leaves the operator on this screen rather than reading past the list.
-  if (number < 1 || static_cast<size_t>(number) > assets.size()) return Self();
-  return newTuningEventsMenu(*this, assets[static_cast<size_t>(number) - 1]);
+  if (number < 1 || number > assets.size()) return Self();
+  return newTuningEventsMenu(*this, assets[number - 1]);
 }
 
 std::vector<std::string> getTuningAssets(const std::vector<model::TuneEvent>& events) {

@@ -40,7 +40,7 @@ class Tuning : public Menu {
 
   // The handler of the asset selection screen: a new list of the chosen
   // asset's suggestions, over this screen's one set of records.
-  StagePtr chooseAsset(model::State& state, const std::string& key);
+  StagePtr chooseAsset(model::State& state, size_t number);
   // The main menu this screen was entered from: where its Back, the asset
   // selection's Back and every "/" below it lead.
   StageRef Home() const { return home_; }

@@ -14,7 +14,6 @@
 #include "tool/broken_pipe.h"
 #include "tool/fd_output.h"
 #include "tool/options.h"
-#include "validation/validators.h"
 
 namespace tool {
 namespace {
@@ -110,7 +109,6 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     FdOutput err(2, Carries::Diagnostics, reportStop, 0);
     commands::Streams streams{out, err, ReadStandardInput};
 
-    validation::Adapter validator(uio_.get());
     // The Config outlives the State, whose Kubernetes connection refers to it.
     model::Config config = global.config;
     model::State state;
@@ -119,7 +117,6 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     state.Out = &uio_->Out();
     ProgressOnly progress(uio_->Aids());
     state.Aids = &progress;
-    state.InputValidator = &validator;
     state.Stopping = [&reportStop] { return reportStop.Requested(); };
     auto wired = wire(state, config);
     state.AgentIsRunning = wired.has_value();

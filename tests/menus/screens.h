@@ -40,7 +40,7 @@ struct Screens {
     saver->AddOption("1", "Choose tuning suggestion to handle", record("list"));
     saver->AddSave(record("save"));
     saver->AddBack(parent->Ref());
-    menus::AddNumberedChoices(*numbered, parent->Ref(), {"alpha", "B"}, record("num"), "[t/asset", "option",
+    menus::AddNumberedChoices(*numbered, parent->Ref(), {"alpha", "B"}, recordNumber("num"), "[t/asset", "option",
                               main->Ref());
     confirm = menus::ShareStage(menus::NewYesOrNoMenu(record("yes"), record("no"), "Sure? (y/n)"));
   }
@@ -56,6 +56,13 @@ struct Screens {
   menus::HandlerFunc record(std::string tag) {
     return [this, tag](model::State&, const std::string& key) -> model::StagePtr {
       calls.push_back(tag + ":" + key);
+      return recorded;
+    };
+  }
+  // The same for a numbered entry, which is handed its number.
+  menus::NumberedChoice recordNumber(std::string tag) {
+    return [this, tag](model::State&, size_t number) -> model::StagePtr {
+      calls.push_back(tag + ":" + std::to_string(number));
       return recorded;
     };
   }

@@ -103,7 +103,7 @@ TEST(BackWithWarning, OneConfirmationServesBothEntriesForGood) {
 TEST(SetObjMenu, NumbersTheTextsAndAddsBack) {
   Screens s;
   menus::Menu& menu = menus::newSetObjMenu(*s.parent, s.parent->Ref(), {"first", "second", "third"},
-                                           s.record("pick"), "[tarn-gate/tuning/asset", "option", s.main->Ref());
+                                           s.recordNumber("pick"), "[tarn-gate/tuning/asset", "option", s.main->Ref());
   EXPECT_EQ(menu.InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
   EXPECT_EQ(shown(menu.Self(), s), "\n1. first\n2. second\n3. third\nB. Back\n\n");
   std::vector<std::string> hidden;
@@ -117,7 +117,7 @@ TEST(SetObjMenu, NumbersTheTextsAndAddsBack) {
 TEST(SetObjMenu, EmptyListShowsOnlyBack) {
   Screens s;
   menus::Menu& menu =
-      menus::newSetObjMenu(*s.parent, s.parent->Ref(), {}, s.record("pick"), "[t", "Tuning ID", s.main->Ref());
+      menus::newSetObjMenu(*s.parent, s.parent->Ref(), {}, s.recordNumber("pick"), "[t", "Tuning ID", s.main->Ref());
   EXPECT_EQ(menu.InputMsg(), "[t] Choose Tuning ID:");
   EXPECT_EQ(shown(menu.Self(), s), "\nB. Back\n\n");
   EXPECT_EQ(menu.Handle(s.state, "B"), s.parent);
@@ -133,7 +133,7 @@ TEST(SetObjMenu, SlashLeadsToTheGivenMainMenuThroughOneWarning) {
     auto holder = menus::NewStage<menus::Menu>();
     owner = holder;
     menus::Menu& menu =
-        menus::newSetObjMenu(*holder, s.parent->Ref(), {"a"}, s.record("pick"), "[t", "option", s.main->Ref());
+        menus::newSetObjMenu(*holder, s.parent->Ref(), {"a"}, s.recordNumber("pick"), "[t", "option", s.main->Ref());
     warning = menu.Handle(s.state, "/");
     EXPECT_EQ(menu.Handle(s.state, "/"), warning);
   }

@@ -465,9 +465,9 @@ TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
   EXPECT_EQ(f.Walk(all, {"", "y"}), all);
   EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
 
-  for (const char* key : {"0", "4"}) {
+  for (const size_t number : {0, 4}) {
     StagePtr next;
-    const std::string out = f.Printed([&] { next = all->chooseTuningId(f.state, key); });
+    const std::string out = f.Printed([&] { next = all->chooseTuningId(f.state, number); });
     EXPECT_EQ(next, all);
     EXPECT_EQ(out, "there is no matching tuning event for this id! Please try again\n");
   }
