@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "menus/ask_to_apply.h"
 #include "menus/decision_menu.h"
-#include "menus/suggestion_list.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 #include "text/logs_view.h"
@@ -21,13 +21,14 @@ constexpr std::string_view kLogsSeparator = "\n=================================
 
 }  // namespace
 
-TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, operations::SpooledLogs logs)
+SuggestionScreen::SuggestionScreen(RecordRef chosen, std::string asset, operations::SpooledLogs logs)
     : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       chosenTuning(chosen),
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
 
-StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen) {
+StagePtr NewSuggestionScreen(model::State& state, TuningSession& session, RecordRef chosen, const std::string& asset,
+                             StageRef list) {
   auto logs = operations::GetTuningEventLogs(state, *chosen);
   if (!logs) {
     logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}",
@@ -38,13 +39,13 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
     if (const errors::Error* local = operations::SpoolFailure(logs.error())) {
       state.Out->Print("{}\n", local->Plain());
     }
-    return list.Self();
+    return Alive(list);
   }
 
-  auto screen = NewStage<TuneEventMenu>(chosen, list.chosenAsset, std::move(*logs));
-  screen->Keep(list.Self());
-  auto view = [s = screen.get()](model::State& st) { return s->viewLogs(st); };
-  auto save = [s = screen.get()](model::State& st) { return s->saveLogs(st); };
+  auto screen = NewStage<SuggestionScreen>(chosen, asset, std::move(*logs));
+  screen->Keep(Alive(list));
+  auto view = [s = screen.get()](model::State& st) { return s->ViewLogs(st); };
+  auto save = [s = screen.get()](model::State& st) { return s->SaveLogs(st); };
   // Logs can run to many rows, so the operator is told how many first; the
   // alternative offered is the export file rather than nothing.
   auto& confirmView = screen->Own(NewYesOrNoMenu(
@@ -54,19 +55,19 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
                   text::Visible(chosen->ID), screen->chosenTuningLogs.Rows())));
   screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
   screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
-  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning());
+  DecisionMenu& decide = NewDecisionMenu(*screen, session, chosen);
   screen->AddOption("3", "set a decision", SimpleTransitHandler(decide.Ref()));
-  screen->AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->Ref()); });
-  screen->AddBack(list.Ref());
+  screen->AddSave([&session, list](model::State&, const std::string&) { return AskToApply(session, list, list); });
+  screen->AddBack(list);
   return screen;
 }
 
-errors::Status TuneEventMenu::viewLogs(model::State& state) {
+errors::Status SuggestionScreen::ViewLogs(model::State& state) {
   // Written out in pieces: a suggestion may carry a hundred thousand logged
   // requests, and their JSON text need not be held whole. At a terminal the
   // pieces go straight into the pager's input.
   return state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
-    auto written = writePrettyCSV(chosenTuningLogs, page);
+    auto written = WritePrettyLogs(chosenTuningLogs, page);
     if (!written) {
       page.Write(ports::Stream::Out, "failed to generate logs to view\n");
       page.Write(ports::Stream::Out, kLogsSeparator);
@@ -77,11 +78,11 @@ errors::Status TuneEventMenu::viewLogs(model::State& state) {
   });
 }
 
-errors::Status TuneEventMenu::saveLogs(model::State& state) {
+errors::Status SuggestionScreen::SaveLogs(model::State& state) {
   return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Page& out) {
+errors::Status WritePrettyLogs(const operations::SpooledLogs& logs, ports::Page& out) {
   // An operator who has left the pager wants no more of it: the sink then
   // ends the walk over the spool, which is no failure.
   bool left = false;

@@ -64,7 +64,7 @@ struct World {
   RecordingOutput out;
   model::State state;
   FakeService* service = nullptr;
-  std::shared_ptr<menus::Main> main = menus::NewMainMenu();
+  std::shared_ptr<menus::MainMenu> main = menus::NewMainMenu();
 };
 
 // One event mapping as the service writes it.
