@@ -44,6 +44,7 @@ dpkg-deb -f "$deb" Package Version Architecture Depends
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *"libc6 (>="* && $depends == *libcurl* ]] || fail "Depends lacks the libraries: $depends"
+[[ $(dpkg-deb -f "$deb" Recommends) == bash-completion ]] || fail "the package does not recommend bash-completion"
 
 # The unpacked tool: stripped, and answering as the built one does.
 dpkg-deb -x "$deb" "$tmp/root"

@@ -101,7 +101,7 @@ TEST(QuotedComplaints, CannotForgeALineOfTheLog) {
   box.Stub("docker", "exit 1");
   box.Stub("veskctl", "exit 1");
   auto outcome = box.Exec(e2e::Run{});
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);  // no environment found: a failed start
   const std::string log = box.ReadLog();
   EXPECT_THAT(log, HasSubstr(": Cannot get agent pod name from helm list, err: Error: unreachable\\nERROR: 2026/01/01 "
                              "00:00:00 tool.cpp:1: forged\\n\\x1b]52;c;ZWNobyBoaQ==\\x07\n"));

@@ -70,7 +70,8 @@ TEST_P(LogPlace, GoesToTheWorkingDirectoryWithOneLine) {
 
   ASSERT_EQ(outcome.setupError, "");
   ASSERT_FALSE(outcome.timedOut) << outcome.err;
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // The sandbox holds no policy: the start fails after the log has its place.
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
   EXPECT_THAT(outcome.out, StartsWith("Welcome to tarn-gate tuning tool!\n"));
   // One line with date and time, naming the place, the reason and where the log goes.
   EXPECT_THAT(outcome.err, testing::MatchesRegex("[0-9/]+ [0-9:]+ Cannot use [^\n]+\n")) << outcome.err;
@@ -128,7 +129,7 @@ TEST(LogPlaceOfAnotherUser, KeepsTheirFileAsItWas) {
   e2e::Run run;
   run.args = {"-env", "embedded"};
   auto outcome = box.Exec(run);
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.status, 1) << outcome.err;  // no policy in the sandbox
   EXPECT_EQ(box.ReadLog(), "theirs\n");
   EXPECT_THAT(test_support::ReadFile(box.work / kLogName), HasSubstr(kLogged));
 }
