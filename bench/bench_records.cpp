@@ -9,6 +9,7 @@
 
 #include "model/decode.h"
 #include "model/decode_paths.h"
+#include "model/decode_stream.h"
 #include "model/tuning.h"
 #include "support/records.h"
 
@@ -79,6 +80,21 @@ BENCHMARK(BM_DecodeTuningEvents)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeTuningEventsYaml(benchmark::State& state) { DecodeTuning<model::decoding::YamlTuningEvents>(state); }
 BENCHMARK(BM_DecodeTuningEventsYaml)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// As a fetch decodes an answer: read as it arrives, in the pieces of 16 KiB
+// that libcurl hands on, against a budget.
+errors::Result<model::TuningEventsResponse> ReadInPieces(std::string_view answer) {
+  model::TextSource source(answer, 16 * 1024);
+  model::NoBudget budget;
+  auto read = model::ReadTuningEvents(source, budget);
+  if (read.verdict != model::StreamedAnswer<model::TuningEventsResponse>::Verdict::kDecoded) {
+    return errors::Fail(errors::New("not decoded"));
+  }
+  return std::move(read.value);
+}
+
+void BM_ReadTuningEventsInPieces(benchmark::State& state) { DecodeTuning<ReadInPieces>(state); }
+BENCHMARK(BM_ReadTuningEventsInPieces)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kStatisticsAnswer =
     R"({"assetid":"shop-frontend","status":"Running","elapsedtime":"1h","totalRequests":952,)"

@@ -11,6 +11,8 @@
 #   events-4m-text   events -o text       the same answer
 #   events-4m-menus  the menus' all-assets list (answers 2, 1, B, b, y, q)
 #   events-1m-json, events-1m-text, events-1m-menus    the same with 1,000,000 events (15.3 MiB)
+#   events-20k-menus the menus' all-assets list of 20,000 events an asset: with several
+#                    assets, as many records as the menus may keep
 #   stats-keys       stats                a statistics mapping of minimal unknown keys, 63.8 MiB
 #   stats-field      stats                a statistics mapping with one 63.8 MiB text value
 #   logs-json        logs ID -o json      a logs answer with one field of 1 GiB
@@ -74,9 +76,10 @@ service() { # ARGS...: (re)start the service unless it already runs with these
 for c in "${cases[@]}"; do
   stdin=/dev/null
   case "$c" in
-    events-4m-* | events-1m-*)
+    events-4m-* | events-1m-* | events-20k-*)
       n=4000000
       [[ $c == events-1m-* ]] && n=1000000
+      [[ $c == events-20k-* ]] && n=20000
       service --events "$n"
       case "$c" in
         *-json) args=(events -o json) ;;

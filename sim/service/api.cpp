@@ -95,6 +95,13 @@ void Api::Hang() const {
   while (!stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+void Api::Wait(std::chrono::milliseconds delay) const {
+  const auto until = std::chrono::steady_clock::now() + delay;
+  while (!stopping_.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void Api::Handle(const httplib::Request& req, httplib::Response& res) {
   if (auto err = recorder_.Record(req); !err.empty()) fmt::print(stderr, "sim service: {}\n", err);
 
@@ -122,6 +129,9 @@ void Api::Handle(const httplib::Request& req, httplib::Response& res) {
       case FaultAction::kHang:
         Hang();
         return Send(res, Answer{503, "service stopping"});
+      case FaultAction::kSlow:
+        Wait(std::chrono::milliseconds(f.delayMs));
+        break;
     }
   }
 

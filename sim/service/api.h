@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 #include <httplib.h>
 
@@ -23,6 +24,8 @@ class Api {
 
  private:
   void Hang() const;
+  // Waits this long, or until the service stops.
+  void Wait(std::chrono::milliseconds delay) const;
 
   DataStore& store_;
   Recorder& recorder_;

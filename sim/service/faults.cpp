@@ -20,12 +20,16 @@ std::expected<Fault, std::string> ParseFault(const Json& j) {
     f.action = FaultAction::kNotFound;
   } else if (action == "hang") {
     f.action = FaultAction::kHang;
+  } else if (action == "slow") {
+    f.action = FaultAction::kSlow;
   } else {
     return std::unexpected("unknown action: " + action);
   }
   f.status = j.value("status", 500);
   f.body = j.value("body", std::string());
+  f.delayMs = j.value("delay_ms", 0);
   if (f.status < 100 || f.status > 999) return std::unexpected("status out of range");
+  if (f.delayMs < 0 || f.delayMs > 600000) return std::unexpected("delay_ms out of range");
   return f;
 }
 

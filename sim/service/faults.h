@@ -12,6 +12,7 @@
 //           garbage   - answer 200 with a body the tool cannot decode
 //           not-found - answer 200 with the text "Tuning events not found"
 //           hang      - never answer (until the service stops)
+//           slow      - answer as without the switch, after delay_ms milliseconds
 // The first switch that matches the request wins.
 #pragma once
 
@@ -21,12 +22,13 @@
 
 namespace sim {
 
-enum class FaultAction { kRespond, kGarbage, kNotFound, kHang };
+enum class FaultAction { kRespond, kGarbage, kNotFound, kHang, kSlow };
 
 struct Fault {
   FaultAction action = FaultAction::kRespond;
   int status = 500;
   std::string body;
+  int delayMs = 0;
 };
 
 // The switch for this request, nothing when none applies, or an error text

@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
+  // A thread per connection the tool keeps open: a fetch over many assets
+  // holds one connection for each of its requests at once (16 by default),
+  // and a connection waits for a thread of its own for as long as it is
+  // kept open.
+  svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
   auto handler = [&api](const httplib::Request& req, httplib::Response& res) { api.Handle(req, res); };
   // Every path, also one whose decoded asset ID holds a line break (which
   // "." would not match): the service answers and records them all.

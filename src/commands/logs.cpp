@@ -26,18 +26,24 @@ class FileOutput final : public Output {
 };
 
 // The suggestion with this ID among the open ones, then the decided ones.
-// Assets that cannot be asked are failures, and the search goes on.
+// Assets that cannot be asked are failures, and the search goes on. Only the
+// first match is kept: the others are looked at as they come and dropped.
 std::optional<model::TuneEvent> FindEvent(model::State& state, const std::string& id, Outcome& outcome) {
+  std::optional<model::TuneEvent> found;
+  auto look = [&](std::vector<model::TuneEvent>& events) -> errors::Result<std::size_t> {
+    for (model::TuneEvent& e : events) {
+      if (!found && e.ID == id) found = std::move(e);
+    }
+    return 0;
+  };
   for (std::string_view review : {"", "/review"}) {
-    auto fetched = operations::FetchTuningEvents(state, state.tuningConfig.AssetsIds, review);
+    auto fetched = operations::StreamTuningEvents(state, state.tuningConfig.AssetsIds, review, look);
     if (!fetched) {
       outcome.Fail("cannot get tuning events: " + fetched.error().Plain());
       return std::nullopt;
     }
     NameFetchProblems(*fetched, outcome);
-    for (model::TuneEvent& e : fetched->records) {
-      if (e.ID == id) return std::move(e);
-    }
+    if (found) return found;
   }
   outcome.Fail("no tuning suggestion has the ID: " + Shown(id));
   return std::nullopt;

@@ -18,6 +18,22 @@ struct SentDecisions {
   std::vector<model::TuningDecision> decisions;
 };
 
+// A JSON document of records written as it goes: the text of each element
+// in turn, then End, together laid out byte for byte as the whole document
+// would be.
+class JsonListWriter {
+ public:
+  std::string Element(const model::Statistics& record);
+  std::string Element(const model::TuneEvent& event);
+  std::string Element(const SentDecisions& sent);
+  // "[]" when there was no element, else the closing bracket; a line end.
+  std::string End() const;
+
+ private:
+  std::string next(const std::string& element);
+  bool any_ = false;
+};
+
 // [{"assetId", "learningStatus", "status", "totalRequests", ...}, ...]
 std::string StatisticsJson(const std::vector<model::Statistics>& records);
 // [{"assetId", "id", "tuningId", "type", "title", "severity", "decision",
@@ -28,9 +44,11 @@ std::string SentJson(const std::vector<SentDecisions>& sent);
 
 // The text form of the statistics, with the status shown as the menus show it.
 std::string StatisticsText(const std::vector<model::Statistics>& records);
+std::string StatisticsText(const model::Statistics& record);
 // The text form of the events, each with its ID (which the menus never show,
 // and which logs and decide take) on a line before the report.
 std::string EventsText(const std::vector<model::TuneEvent>& events);
+std::string EventText(const model::TuneEvent& event);
 // "asset: 2 decisions sent" and a line per decision; verb "to send" for a
 // dry run.
 std::string SentText(const std::vector<SentDecisions>& sent, std::string_view verb = "sent");

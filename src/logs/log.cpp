@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -24,6 +25,7 @@ namespace {
 std::atomic<int> g_fd{-1};
 std::mutex g_write_mutex;
 std::atomic<FatalHook> g_fatal_hook{nullptr};
+thread_local std::string* t_held = nullptr;
 
 // Writes every part, continuing after short writes.
 void writeParts(int fd, iovec* parts, int count) {
@@ -146,11 +148,27 @@ std::string LocalStamp() {
   return buf;
 }
 
+HoldLines::HoldLines(std::string& into) : previous_(std::exchange(t_held, &into)) {}
+
+HoldLines::~HoldLines() { t_held = previous_; }
+
+void WriteHeldLines(std::string_view lines) {
+  int fd = g_fd.load();
+  if (fd < 0 || lines.empty()) return;
+  std::lock_guard lock(g_write_mutex);
+  WriteAll(fd, lines);
+}
+
 void Logger::Print(std::string_view message, std::source_location where) const {
   int fd = g_fd.load();
   if (fd < 0) return;
   std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line());
   const bool needsEnd = message.empty() || message.back() != '\n';
+  if (t_held != nullptr) {
+    t_held->append(head).append(message);
+    if (needsEnd) t_held->push_back('\n');
+    return;
+  }
   // One write for the whole line, without copying the message: a logged
   // table of request logs can be tens of megabytes.
   iovec parts[3] = {{head.data(), head.size()},
@@ -162,12 +180,13 @@ void Logger::Print(std::string_view message, std::source_location where) const {
 
 Logger::Line Logger::Start(std::source_location where) const {
   int fd = g_fd.load();
-  if (fd < 0) return Line(-1, {});
-  g_write_mutex.lock();
-  return Line(fd, fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line()));
+  if (fd < 0) return Line(-1, {}, nullptr);
+  std::string head = fmt::format("{}{} {}:{}: ", prefix_, LocalStamp(), baseName(where.file_name()), where.line());
+  if (t_held == nullptr) g_write_mutex.lock();
+  return Line(fd, std::move(head), t_held);
 }
 
-Logger::Line::Line(int fd, std::string head) : fd_(fd), buffer_(std::move(head)) {}
+Logger::Line::Line(int fd, std::string head, std::string* held) : fd_(fd), held_(held), buffer_(std::move(head)) {}
 
 void Logger::Line::Append(std::string_view piece) {
   if (fd_ < 0 || piece.empty()) return;
@@ -178,7 +197,11 @@ void Logger::Line::Append(std::string_view piece) {
 }
 
 void Logger::Line::flush() {
-  WriteAll(fd_, buffer_);
+  if (held_ != nullptr) {
+    held_->append(buffer_);
+  } else {
+    WriteAll(fd_, buffer_);
+  }
   buffer_.clear();
 }
 
@@ -186,7 +209,7 @@ Logger::Line::~Line() {
   if (fd_ < 0) return;
   if (last_ != '\n') buffer_ += '\n';
   flush();
-  g_write_mutex.unlock();
+  if (held_ == nullptr) g_write_mutex.unlock();
 }
 
 void SetFatalHook(FatalHook hook) { g_fatal_hook.store(hook); }

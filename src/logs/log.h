@@ -30,9 +30,10 @@ class Logger {
 
    private:
     friend class Logger;
-    Line(int fd, std::string head);
+    Line(int fd, std::string head, std::string* held);
     void flush();
     int fd_;
+    std::string* held_;  // the holder of this thread's lines, if any
     std::string buffer_;
     char last_ = '\0';
   };
@@ -41,6 +42,25 @@ class Logger {
  private:
   std::string_view prefix_;
 };
+
+// While an object of this class lives, the log lines its thread writes are
+// appended to `into`, each complete with its stamp and place, instead of
+// going to the file. A worker of a concurrent fetch holds its asset's lines
+// so that they can be written together, in the order of the assets, by the
+// thread that collects the results (WriteHeldLines).
+class HoldLines {
+ public:
+  explicit HoldLines(std::string& into);
+  ~HoldLines();
+  HoldLines(const HoldLines&) = delete;
+  HoldLines& operator=(const HoldLines&) = delete;
+
+ private:
+  std::string* previous_;
+};
+
+// Writes lines held by a HoldLines to the log file in one write.
+void WriteHeldLines(std::string_view lines);
 
 extern const Logger InfoLog;
 extern const Logger WarnLog;

@@ -1,6 +1,7 @@
 // The operations that the menus run against the tuning service.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -40,6 +41,12 @@ struct AssetsFetch {
   std::vector<LeftOut> leftOut;  // in asset order
 };
 
+// Takes the records of one asset in their turn (their order is the assets'),
+// and says how many bytes of them it keeps in memory (see record_cost.h):
+// none when it writes them out. A failure stops the fetch and is its result.
+template <typename Record>
+using RecordsTaker = std::function<errors::Result<std::size_t>(std::vector<Record>& records)>;
+
 // Asks the service to process its tables, at most once every 300 seconds.
 errors::Status TriggerProcessing(model::State& state);
 // Prints "Getting statistics...", then fetches the statistics of every asset.
@@ -47,16 +54,30 @@ errors::Status TriggerProcessing(model::State& state);
 // the failure. Otherwise the assets that failed come back beside the records.
 errors::Result<AssetsFetch<model::Statistics>> GetStatistics(model::State& state);
 // The statistics of the given assets, in their order, without the line on
-// standard output: connects, triggers processing, then asks each asset.
-// An asset that fails is logged and named in the failures.
+// standard output: connects, triggers processing, then asks the assets,
+// State::Fetching.parallel at once (asset_pool.h). An asset that fails, or
+// whose records would pass the memory the fetch may keep, is logged and
+// named in the failures.
 errors::Result<AssetsFetch<model::Statistics>> FetchStatistics(model::State& state,
                                                                  const std::vector<std::string>& assetIds);
+// The same, each asset's statistics handed to take in asset order instead of
+// kept: memory stays that of the assets under way, however many there are.
+// The records of the result stay empty: they went to take.
+errors::Result<AssetsFetch<model::Statistics>> StreamStatistics(model::State& state,
+                                                                const std::vector<std::string>& assetIds,
+                                                                const RecordsTaker<model::Statistics>& take);
 // The tuning events of the given assets; review is "" for the open events and
 // "/review" for the decided ones. An asset that answers that it has none is
 // no failure.
 errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state,
                                                                 const std::vector<std::string>& assetIds,
                                                                 std::string_view review);
+// The same, each asset's events handed to take in asset order instead of
+// kept; the records of the result stay empty.
+errors::Result<AssetsFetch<model::TuneEvent>> StreamTuningEvents(model::State& state,
+                                                                 const std::vector<std::string>& assetIds,
+                                                                 std::string_view review,
+                                                                 const RecordsTaker<model::TuneEvent>& take);
 // The tuning events of every asset; review is "" for the open events and
 // "/review" for the decided ones. Fails when every asset fails, as
 // GetStatistics does.

@@ -1,4 +1,5 @@
 // Start-up: which environment the agent runs in, and the parts that fit it.
+#include <cstdlib>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "logs/log.h"
 #include "menus/main_menu.h"
 #include "tool/app.h"
+#include "tool/parallel.h"
 #include "tuning/adapter.h"
 #include "tuning/docker.h"
 #include "tuning/k8s.h"
@@ -66,6 +68,12 @@ errors::Status App::init(model::State& state, model::Config& config) {
 }
 
 errors::Status App::wire(model::State& state, model::Config& config) {
+  const Parallel parallel = ParallelFrom(std::getenv("TARN_GATE_PARALLEL"));
+  state.Fetching.parallel = parallel.requests;
+  if (parallel.ignored) {
+    logs::WarnLog.Print(*parallel.ignored);
+    if (state.Out != nullptr) state.Out->Write(ports::Stream::Err, *parallel.ignored + "\n");
+  }
   if (config.Env.Empty()) config.Env = detectEnv();
   if (config.Env.Empty()) return errors::Fail(errors::New("Failed to detect environment. Rerun the tool with -env flag"));
 

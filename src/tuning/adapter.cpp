@@ -1,6 +1,8 @@
 #include "tuning/adapter.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -9,15 +11,22 @@
 #include "tuning/http_exchange.h"
 
 namespace tuning {
+
+namespace detail {
+
+// Handles of requesters that have ended, with their open connections.
+struct ClientShelf {
+  std::mutex mu;
+  std::vector<std::unique_ptr<HttpClient>> idle;
+};
+
+}  // namespace detail
+
 namespace {
 
 // Kept as written, slip included: operators' scripts and recorded sessions
 // match this text.
 constexpr std::string_view kNotOk = "request {} return non ok response code: {}, body: {}";
-
-}  // namespace
-
-namespace {
 
 // The body of a failed answer as the message shows it: its first bytes,
 // never cutting a UTF-8 character in two, and how much more there was.
@@ -36,9 +45,86 @@ std::string shownBody(const detail::HttpAnswer& answer) {
   return fmt::format("{}... [{} more bytes cut]", kept, answer.bodyLength - kept.size());
 }
 
+// One request to the service at host through client: the framing every
+// request shares, whoever sends it.
+errors::Result<std::string> exchange(detail::HttpClient& client, const std::string& host, std::string_view uri,
+                                     const detail::ExchangeSpec& spec) {
+  // Callers may write the path with or without its leading slash; only that
+  // one slash is dropped, everything behind it is sent as given.
+  if (uri.starts_with('/')) uri.remove_prefix(1);
+  std::string url = fmt::format("http://{}/api/v2/{}", host, uri);
+
+  // A request that a fetch has given up on before it went out is not sent,
+  // and the log does not say it was.
+  if (spec.control != nullptr && spec.control->stopReason) {
+    if (auto reason = spec.control->stopReason()) {
+      return errors::Fail(detail::RequestFailed(!spec.body.empty(), url, *reason));
+    }
+  }
+  logs::InfoLog.Print("sending " + url);
+  auto answer = client.Exchange(url, spec);
+  if (!answer) return errors::Fail(answer.error());
+  // The status line and the headers are the service's, as is a failed
+  // answer's body: shown with their control bytes written visibly.
+  logs::InfoLog.Print(fmt::format("{} {}", answer->status, text::Visible(answer->dump)));
+
+  if (answer->status != 200) {
+    return errors::Fail(errors::Errorf(kNotOk, url, answer->status, text::Visible(shownBody(*answer))));
+  }
+  return std::move(answer->body);
+}
+
+errors::Status withoutBody(errors::Result<std::string> answer) {
+  if (!answer) return errors::Fail(answer.error());
+  return {};
+}
+
+// A requester of a concurrent fetch: the connection's host as it was when
+// the fetch began, and a handle of its own.
+class Requester final : public model::TuningRequests {
+ public:
+  Requester(std::string host, const HttpLimits& limits, std::shared_ptr<detail::ClientShelf> shelf)
+      : host_(std::move(host)), shelf_(std::move(shelf)) {
+    {
+      std::lock_guard lock(shelf_->mu);
+      if (!shelf_->idle.empty()) {
+        client_ = std::move(shelf_->idle.back());
+        shelf_->idle.pop_back();
+      }
+    }
+    if (!client_) client_ = std::make_unique<detail::HttpClient>(limits);
+  }
+  ~Requester() override {
+    std::lock_guard lock(shelf_->mu);
+    shelf_->idle.push_back(std::move(client_));
+  }
+
+  errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) override {
+    return exchange(*client_, host_, uri, {.body = body});
+  }
+  errors::Status SendRequestTo(std::string_view uri, std::string_view body,
+                               const std::function<void(std::string_view)>& sink) override {
+    return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
+  }
+  errors::Status SendRequestReading(std::string_view uri, std::string_view body, model::RequestControl* control,
+                                    const std::function<void(model::AnswerSource&)>& read) override {
+    return withoutBody(exchange(*client_, host_, uri, {.body = body, .reader = &read, .control = control}));
+  }
+  void Interrupt() override { client_->Interrupt(); }
+
+ private:
+  const std::string host_;
+  std::shared_ptr<detail::ClientShelf> shelf_;
+  std::unique_ptr<detail::HttpClient> client_;
+};
+
 }  // namespace
 
-Adapter::Adapter(std::string host, HttpLimits limits) : host_(std::move(host)), limits_(limits) {}
+Adapter::Adapter(std::string host, HttpLimits limits)
+    : host_(std::move(host)),
+      limits_(limits),
+      client_(std::make_unique<detail::HttpClient>(limits_)),
+      shelf_(std::make_shared<detail::ClientShelf>()) {}
 
 Adapter::~Adapter() = default;
 
@@ -55,36 +141,24 @@ errors::Status Adapter::Init() {
 bool Adapter::IsConnected() { return !host_.empty(); }
 
 errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::string_view body) {
-  return exchange(uri, body, nullptr);
+  return exchange(*client_, host_, uri, {.body = body});
 }
 
 errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
                                       const std::function<void(std::string_view)>& sink) {
-  auto answer = exchange(uri, body, &sink);
-  if (!answer) return errors::Fail(answer.error());
-  return {};
+  return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
 }
 
-errors::Result<std::string> Adapter::exchange(std::string_view uri, std::string_view body,
-                                              const std::function<void(std::string_view)>* sink) {
-  // Callers may write the path with or without its leading slash; only that
-  // one slash is dropped, everything behind it is sent as given.
-  if (uri.starts_with('/')) uri.remove_prefix(1);
-  std::string url = fmt::format("http://{}/api/v2/{}", host_, uri);
+errors::Status Adapter::SendRequestReading(std::string_view uri, std::string_view body,
+                                           model::RequestControl* control,
+                                           const std::function<void(model::AnswerSource&)>& read) {
+  return withoutBody(exchange(*client_, host_, uri, {.body = body, .reader = &read, .control = control}));
+}
 
-  logs::InfoLog.Print("sending " + url);
-  if (!client_) client_ = std::make_unique<detail::HttpClient>(limits_);
-  auto answer = client_->Exchange(url, body, sink, sink != nullptr ? limits_.streamedAnswer : limits_.heldAnswer);
-  if (!answer) return errors::Fail(answer.error());
-  // The status line and the headers are the service's, as is a failed
-  // answer's body: shown with their control bytes written visibly.
-  logs::InfoLog.Print(fmt::format("{} {}", answer->status, text::Visible(answer->dump)));
+void Adapter::Interrupt() { client_->Interrupt(); }
 
-  if (answer->status != 200) {
-    return errors::Fail(
-        errors::Errorf(kNotOk, url, answer->status, text::Visible(shownBody(*answer))));
-  }
-  return std::move(answer->body);
+std::unique_ptr<model::TuningRequests> Adapter::NewRequester() {
+  return std::make_unique<Requester>(host_, limits_, shelf_);
 }
 
 std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits) {

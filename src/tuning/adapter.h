@@ -15,17 +15,24 @@ namespace tuning {
 
 namespace detail {
 class HttpClient;
-}
+struct ExchangeSpec;
+struct ClientShelf;
+}  // namespace detail
 
-// One libcurl handle serves every request of the connection (made at the
-// first request), so an open connection to the service is reused.
+// One libcurl handle serves every request of the connection, so an open
+// connection to the service is reused; each requester handed out for a
+// concurrent fetch has a handle of its own, which goes back on a shelf when
+// the requester ends, so that the next fetch reuses its connection too.
 //
-// Answer sizes: SendRequest keeps the answer in memory and takes at most
-// HttpLimits::heldAnswer bytes; SendRequestTo hands a successful answer on
-// piece by piece and takes at most HttpLimits::streamedAnswer bytes. Past the
-// cap the request fails with an error that names it; a sink may then have had
-// part of the answer, which the caller drops. Connect and stall limits and
-// redirects: see HttpLimits and HttpClient.
+// Answer sizes and times: SendRequest keeps the answer in memory and
+// SendRequestReading has it read as it arrives, both taking at most
+// HttpLimits::heldAnswer bytes, whole within HttpLimits::answerTime;
+// SendRequestTo hands a successful answer on piece by piece and takes at most
+// HttpLimits::streamedAnswer bytes, as long as they keep coming at
+// HttpLimits::streamFloor a second. Past a cap or a limit the request fails
+// with an error that names it; a sink may then have had part of the answer,
+// which the caller drops. Connect and stall limits and redirects: see
+// HttpLimits and HttpClient.
 class Adapter : public model::TuningSvcConn {
  public:
   explicit Adapter(std::string host, HttpLimits limits = {});
@@ -36,17 +43,20 @@ class Adapter : public model::TuningSvcConn {
   errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) override;
   errors::Status SendRequestTo(std::string_view uri, std::string_view body,
                                const std::function<void(std::string_view)>& sink) override;
+  errors::Status SendRequestReading(std::string_view uri, std::string_view body, model::RequestControl* control,
+                                    const std::function<void(model::AnswerSource&)>& read) override;
+  void Interrupt() override;
+  // Reaches the host this connection has found; asked for once it is set.
+  std::unique_ptr<model::TuningRequests> NewRequester() override;
   const std::string& Host() const { return host_; }
 
  protected:
   std::string host_;
 
  private:
-  errors::Result<std::string> exchange(std::string_view uri, std::string_view body,
-                                       const std::function<void(std::string_view)>* sink);
-
   HttpLimits limits_;
   std::unique_ptr<detail::HttpClient> client_;
+  std::shared_ptr<detail::ClientShelf> shelf_;
 };
 
 std::unique_ptr<Adapter> NewAdapter(std::string host, HttpLimits limits = {});

@@ -315,11 +315,32 @@ TEST_F(Commands, DecideGoesOnWhenOneAssetFails) {
   EXPECT_EQ(err.text, "decisions of asset a1 were not sent: failed to set the tuning decision: refused\n");
 }
 
-TEST_F(Commands, AFailedWriteFailsTheCommand) {
+// A report that cannot be written stops the fetch: the assets after the one
+// whose records could not be written are not asked.
+TEST_F(Commands, AFailedWriteFailsTheCommandAndAsksNoMore) {
   ServeEvents();
   out.broken = true;
   EXPECT_EQ(Run({"events"}), 1);
-  EXPECT_THAT(err.text, HasSubstr("cannot write the report: write: broken pipe"));
+  EXPECT_EQ(err.text, "cannot write the report: write: broken pipe\n");
+  EXPECT_THAT(service.Targets(), Not(testing::Contains(HasSubstr("a%2F2"))));
+}
+
+// The documents are written record by record, laid out byte for byte as the
+// whole document is: two blanks of indent, nested lists open, "[]" alone.
+TEST_F(Commands, JsonDocumentsAreLaidOutAsWholeDocuments) {
+  ServeEvents();
+  service.Answer("/api/v2/assets/a1/statistics", {200, R"({"statistics":{"status":"x\u00e9\u0001","totalRequests":7}})"});
+  service.Answer("/api/v2/assets/a%2F2/statistics", {200, R"({"statistics":{}})"});
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"events", "-o", "json"}, {"stats", "-o", "json"}, {"events", "-decided", "-o", "json"}}) {
+    Run(args);
+    const auto whole = nlohmann::ordered_json::parse(out.text);
+    EXPECT_EQ(out.text, whole.dump(2) + "\n") << args[0];
+  }
+  service.Answer("/api/v2/assets/a1/tuning/review", {200, R"({"tuningEvents":[]})"});
+  service.Answer("/api/v2/assets/a%2F2/tuning/review", {200, R"({"tuningEvents":[]})"});
+  Run({"events", "-decided", "-o", "json"});
+  EXPECT_EQ(out.text, "[]\n");
 }
 
 }  // namespace

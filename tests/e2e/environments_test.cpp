@@ -25,6 +25,7 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using testing::UnorderedElementsAreArray;
 using Calls = std::vector<std::vector<std::string>>;
 
 const std::string kPolicyPath = "/etc/qv/conf/rules/rules.policy";
@@ -83,7 +84,8 @@ class Environments : public testing::Test {
       EXPECT_EQ(r.headers.at("X-Tenant-Id"), "local") << r.path;
       if (r.method == "GET") gets.push_back(r.path);
     }
-    EXPECT_EQ(gets, kDemoStatisticsPaths);
+    // The assets are asked at once: their requests come in any order.
+    EXPECT_THAT(gets, UnorderedElementsAreArray(kDemoStatisticsPaths));
   }
 
   static void expectDemoStatisticsShown(const std::string& out) {

@@ -63,12 +63,16 @@ TEST_P(KubernetesStop, LeavesNothingRunningAndThePortFree) {
       return shown != std::string::npos && out.find(kPrompt, shown) != std::string::npos;
     };
   } else {
-    // The suggestions of the first asset never come: the tool waits for them.
+    // The suggestions never come: the tool waits for those of every asset,
+    // all four asked at once, when the signal comes.
     sim->SetFaults(R"([{"endpoint":"tuning","action":"hang"}])");
     run.input = "2\n";
     const auto requests = sim->Dir() / "requests.jsonl";
     run.signalIf = [requests](const std::string&) {
-      return test_support::ReadFile(requests).find("/tuning\"") != std::string::npos;
+      const std::string seen = test_support::ReadFile(requests);
+      size_t asked = 0;
+      for (size_t at = seen.find("/tuning\""); at != std::string::npos; at = seen.find("/tuning\"", at + 1)) ++asked;
+      return asked == 4;
     };
   }
   sim->Apply(run);

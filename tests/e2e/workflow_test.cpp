@@ -22,6 +22,8 @@
 //   --- stdout               the complete standard output
 //   --- requests             every request the service received, in order, one a line:
 //                            METHOD PATH[?QUERY][ BODY]
+//                            (the requests of a fetch over the assets go out at once: a run of
+//                            GET lines is compared without its order)
 //   --- file NAME            an export file expected in /var/log/vesk_agent, with its content;
 //                            no other file than the log may be there
 // In stdout and requests, {{host}} stands for the service's "127.0.0.1:PORT", and a
@@ -204,6 +206,18 @@ std::string resolve(const std::string& expected, const std::string& actual) {
   return out;
 }
 
+// Sorts every run of GET lines: the tool asks the assets of a fetch at once,
+// so their requests arrive in any order.
+void inFetchOrder(std::vector<std::string>& requests) {
+  auto isGet = [](const std::string& r) { return r.starts_with("GET "); };
+  for (auto run = requests.begin(); run != requests.end();) {
+    run = std::find_if(run, requests.end(), isGet);
+    auto end = std::find_if_not(run, requests.end(), isGet);
+    std::sort(run, end);
+    run = end;
+  }
+}
+
 std::string requestLine(const e2e::SimRequest& r) {
   std::string line = r.method + " " + r.path;
   if (!r.query.empty()) line += "?" + r.query;
@@ -293,6 +307,8 @@ TEST_P(WorkflowTest, SessionMatches) {
 
   std::vector<std::string> wantRequests;
   for (const auto& r : w.requests) wantRequests.push_back(replaceAll(r, "{{host}}", host));
+  inFetchOrder(requests);
+  inFetchOrder(wantRequests);
   for (size_t i = 0; i < wantRequests.size() && i < requests.size(); ++i) {
     if (fits(wantRequests[i], requests[i])) wantRequests[i] = requests[i];
   }

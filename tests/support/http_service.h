@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -30,6 +32,10 @@ struct Reply {
   int status;
   std::string body;
   std::string location;  // a Location header when not empty
+  // How long the service waits before it answers; it never answers before
+  // it stops with hang.
+  std::chrono::milliseconds delay{0};
+  bool hang = false;
 };
 
 class StandInService {
@@ -37,15 +43,27 @@ class StandInService {
   // fallback answers every path without a reply of its own.
   explicit StandInService(Reply fallback = {}) : fallback_(std::move(fallback)) {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mu_);
-      seen_.push_back({req.method, req.target, req.body, req.params, req.headers});
-      const std::string path = req.target.substr(0, req.target.find('?'));
-      const auto it = replies_.find(path);
-      const Reply& r = it != replies_.end() ? it->second : fallback_;
+      Reply r;
+      {
+        std::lock_guard lock(mu_);
+        seen_.push_back({req.method, req.target, req.body, req.params, req.headers});
+        const std::string path = req.target.substr(0, req.target.find('?'));
+        const auto it = replies_.find(path);
+        r = it != replies_.end() ? it->second : fallback_;
+        mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+      }
+      const auto until = std::chrono::steady_clock::now() + r.delay;
+      while (!stopping_ && (r.hang || std::chrono::steady_clock::now() < until)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
       res.status = r.status;
       if (!r.location.empty()) res.set_header("Location", r.location);
       res.set_content(r.body, "text/plain");
+      std::lock_guard lock(mu_);
+      --atOnce_;
     };
+    // A thread for every connection a concurrent client keeps open.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Connections are kept open for reuse; a short idle time keeps the
     // server's shutdown quick.
     server_.set_keep_alive_timeout(1);
@@ -61,6 +79,7 @@ class StandInService {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~StandInService() {
+    stopping_ = true;
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -88,6 +107,12 @@ class StandInService {
   void Forget() {
     std::lock_guard lock(mu_);
     seen_.clear();
+    mostAtOnce_ = 0;
+  }
+  // The most requests the service was answering at one time.
+  int MostAtOnce() {
+    std::lock_guard lock(mu_);
+    return mostAtOnce_;
   }
 
  private:
@@ -98,6 +123,9 @@ class StandInService {
   std::vector<SeenRequest> seen_;
   std::map<std::string, Reply> replies_;
   const Reply fallback_;
+  std::atomic<bool> stopping_{false};
+  int atOnce_ = 0;
+  int mostAtOnce_ = 0;
 };
 
 }  // namespace test_support

@@ -29,6 +29,7 @@ constexpr std::uint64_t kStreamed = 256 * 1024;
 tuning::HttpLimits ShortLimits() {
   tuning::HttpLimits limits;
   limits.connect = 500ms;
+  limits.answerTime = 5s;
   limits.stall = 1s;
   limits.heldAnswer = kHeld;
   limits.streamedAnswer = kStreamed;
@@ -139,21 +140,36 @@ TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
                                      failure.substr(0, 4094) + "... [5906 more bytes cut]");
 }
 
-TEST(TimeLimits, ConnectAndStallLimitsEndAWaitButASlowSteadyAnswerIsNotCut) {
-  StandIn s;
-  // Head and ten bytes of a thousand, then silence.
-  s.Handle(Api("silent-after-head"), Announced(s, 1000, 10));
-  // Thirty bytes a tenth of a second apart: three times the stall limit in all.
-  s.Handle(Api("drip"), [&s](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain", [&s](size_t offset, httplib::DataSink& sink) {
-      if (offset == 30 || s.Stopping()) {
+// A service that drips: a byte now and then, or enough bytes at a steady
+// pace. An answer held in memory must be whole within its time (and a silent
+// one fails sooner); the logs, which may be large, only have to keep coming at
+// the floor rate.
+StandIn::Handler Drip(StandIn& s, size_t bytes, std::chrono::milliseconds pause, size_t total) {
+  return [&s, bytes, pause, total](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&s, bytes, pause, total](size_t offset, httplib::DataSink& sink) {
+      if (offset >= total || s.Stopping()) {
         sink.done();
         return true;
       }
-      std::this_thread::sleep_for(100ms);
-      return sink.write("d", 1);
+      std::this_thread::sleep_for(pause);
+      const std::string piece(bytes, 'd');
+      return sink.write(piece.data(), piece.size());
     });
-  });
+  };
+}
+
+TEST(TimeLimits, HeldAnswersEndWithinTheirTimeAndStreamedOnesKeepTheirPace) {
+  StandIn s;
+  // Head and ten bytes of a thousand, then silence.
+  s.Handle(Api("silent-after-head"), Announced(s, 1000, 10));
+  // A byte every 300 ms, for a minute: well under a byte a second's pace,
+  // long past any time limit.
+  s.Handle(Api("drip"), Drip(s, 1, 300ms, 200));
+  // A short answer that comes in time, a byte every 100 ms.
+  s.Handle(Api("short-drip"), Drip(s, 1, 100ms, 5));
+  // 4 KiB every 100 ms for 3 s: a steady 40 KiB a second, longer than a held
+  // answer may take.
+  s.Handle(Api("steady"), Drip(s, 4096, 100ms, 30 * 4096));
   RawListener silent;  // accepts and never says a word
   silent.Serve([&silent](int) {
     while (!silent.Stopping()) std::this_thread::sleep_for(5ms);
@@ -161,31 +177,53 @@ TEST(TimeLimits, ConnectAndStallLimitsEndAWaitButASlowSteadyAnswerIsNotCut) {
   RawListener full;  // takes no connection at all
   full.FillBacklog();
 
-  const std::string stall = "stall limit passed: less than one byte a second for 1 s";
+  const std::string held = "time limit passed: no complete answer within 1500 ms";
+  const std::string silence = "stall limit passed: less than one byte a second for 1 s";
+  const std::string stall = "stall limit passed: less than 1 KiB a second for 2 s";
   struct Case {
     std::string host;
     std::string uri;
     std::string body;
+    bool streamed;
+    std::chrono::seconds stall;
+    std::chrono::milliseconds answerTime;
     std::string error;  // after "Get|Post "<url>": "; empty: success
+    size_t length;
   };
   const Case cases[] = {
-      {silent.Host(), "tuning", "", stall},
-      {silent.Host(), "tuning", "{\"decisions\":[]}", stall},
-      {s.Host(), "silent-after-head", "", stall},
-      {full.Host(), "statistics", "", "connect time limit passed: no connection within 500 ms"},
-      {s.Host(), "drip", "", ""},
+      {silent.Host(), "tuning", "", false, 10s, 1500ms, held, 0},
+      {silent.Host(), "tuning", "{\"decisions\":[]}", false, 1s, 20s, silence, 0},
+      {s.Host(), "silent-after-head", "", false, 10s, 1500ms, held, 0},
+      {s.Host(), "drip", "", false, 10s, 1500ms, held, 0},
+      {s.Host(), "short-drip", "", false, 10s, 1500ms, "", 5},
+      {full.Host(), "statistics", "", false, 10s, 1500ms, "connect time limit passed: no connection within 500 ms", 0},
+      {s.Host(), "silent-after-head", "", true, 2s, 1500ms, stall, 0},
+      {s.Host(), "drip", "", true, 2s, 1500ms, stall, 0},
+      {s.Host(), "steady", "", true, 2s, 1500ms, "", 30 * 4096},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.host + " " + c.uri + " " + c.body);
-    auto adapter = tuning::NewAdapter(c.host, ShortLimits());
-    auto got = adapter->SendRequest(c.uri, c.body);
+    SCOPED_TRACE(c.host + " " + c.uri + " " + c.body + (c.streamed ? " streamed" : " held"));
+    tuning::HttpLimits limits = ShortLimits();
+    limits.answerTime = c.answerTime;
+    limits.stall = c.stall;
+    limits.streamedAnswer = 1 << 20;
+    auto adapter = tuning::NewAdapter(c.host, limits);
+    size_t length = 0;
+    errors::Status status;
+    if (c.streamed) {
+      status = adapter->SendRequestTo(c.uri, c.body, [&](std::string_view piece) { length += piece.size(); });
+    } else {
+      auto got = adapter->SendRequest(c.uri, c.body);
+      if (got) length = got->size();
+      status = got ? errors::Status{} : errors::Fail(got.error());
+    }
     if (c.error.empty()) {
-      ASSERT_TRUE(got) << got.error().Plain();
-      EXPECT_EQ(*got, std::string(30, 'd'));
+      ASSERT_TRUE(status) << status.error().Plain();
+      EXPECT_EQ(length, c.length);
       continue;
     }
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().Plain(),
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().Plain(),
               (c.body.empty() ? "Get" : "Post") + std::string(" \"http://") + c.host + Api(c.uri) + "\": " + c.error);
   }
 }
