@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "file_pieces.h"
 #include "logs/write_all.h"
 #include "text/csv.h"
 #include "text/csv_ahead.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-int Fail(std::string_view what, std::string_view detail) {
-  fmt::print(stderr, "prettycsv: {}: {}\n", what, detail);
-  return 1;
-}
+int Fail(std::string_view what, std::string_view detail) { return bench::Fail("prettycsv", what, detail); }
 
 }  // namespace
 
@@ -43,16 +41,8 @@ int main(int argc, char** argv) {
   });
   // Read and parsed a block ahead on a second thread, as the tool's view
   // of kept logs is.
-  auto read = [&](char* buf, size_t size, std::string& error) -> ssize_t {
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = std::strerror(errno);
-      return n;
-    }
-  };
   const text::AheadOutcome outcome =
-      text::ReadCsvBlocksAhead(read, [&](const text::CsvTable& block) { return view.Take(block); });
+      text::ReadCsvBlocksAhead(bench::PiecesOf(fd), [&](const text::CsvTable& block) { return view.Take(block); });
   ::close(fd);
   // The view holds up to a piece of text until the end.
   const bool ok = outcome.kind == text::AheadOutcome::Kind::kDone && view.Flush();

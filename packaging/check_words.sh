@@ -85,7 +85,7 @@ tarn-gate-tuning-tool -env |docker embedded k8s
 tarn-gate-tuning-tool --env=d|--env=docker
 tarn-gate-tuning-tool -env = e|embedded
 tarn-gate-tuning-tool -namespace waf -p|-port
-tarn-gate-tuning-tool -env k8s |decide events help logs stats
+tarn-gate-tuning-tool -env k8s |decide events help logs stats summary
 tarn-gate-tuning-tool -port 9999 st|stats
 tarn-gate-tuning-tool events -|-asset -decided -decision -help -o -output -q -severity
 tarn-gate-tuning-tool stats -o |json text
@@ -94,7 +94,9 @@ tarn-gate-tuning-tool logs 5a9b -o |csv json text
 tarn-gate-tuning-tool events -severity |critical high low medium
 tarn-gate-tuning-tool events -decision m|malicious
 tarn-gate-tuning-tool decide -d|-dry-run
-tarn-gate-tuning-tool help |decide events help logs stats
+tarn-gate-tuning-tool help |decide events help logs stats summary
+tarn-gate-tuning-tool summary f3a1 -|-asset -help -o -output
+tarn-gate-tuning-tool summary f3a1 -o |json text
 tarn-gate-tuning-tool unknown -|
 tarn-gate-tuning-tool -tuning-host |
 CASES

@@ -12,6 +12,7 @@ declare -gA _tarn_gate_tuning_tool_commands=(
   [stats]="-asset -o -output -help"
   [events]="-asset -decided -q -severity -decision -o -output -help"
   [logs]="-asset -out -o -output -help"
+  [summary]="-asset -o -output -help"
   [decide]="-f -dry-run -o -output -help"
   [help]=""
 )

@@ -102,6 +102,16 @@ void Api::Wait(std::chrono::milliseconds delay) const {
   }
 }
 
+void Api::SendEndless(httplib::Response& res) const {
+  res.status = 200;
+  res.set_chunked_content_provider("text/csv", [this, header = true](size_t, httplib::DataSink& sink) mutable {
+    std::string block = header ? "time,sourceIp,matchedSample\n" : "";
+    header = false;
+    while (block.size() < 64 * 1024) block += "2024-11-15T08:10:20Z,10.0.0.7,\"an endless answer, row after row\"\n";
+    return !stopping_.load() && sink.write(block.data(), block.size());
+  });
+}
+
 void Api::Handle(const httplib::Request& req, httplib::Response& res) {
   if (auto err = recorder_.Record(req); !err.empty()) fmt::print(stderr, "sim service: {}\n", err);
 
@@ -132,6 +142,8 @@ void Api::Handle(const httplib::Request& req, httplib::Response& res) {
       case FaultAction::kSlow:
         Wait(std::chrono::milliseconds(f.delayMs));
         break;
+      case FaultAction::kEndless:
+        return SendEndless(res);
     }
   }
 

@@ -26,6 +26,7 @@ class Api {
   void Hang() const;
   // Waits this long, or until the service stops.
   void Wait(std::chrono::milliseconds delay) const;
+  void SendEndless(httplib::Response& res) const;
 
   DataStore& store_;
   Recorder& recorder_;

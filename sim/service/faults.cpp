@@ -22,6 +22,8 @@ std::expected<Fault, std::string> ParseFault(const Json& j) {
     f.action = FaultAction::kHang;
   } else if (action == "slow") {
     f.action = FaultAction::kSlow;
+  } else if (action == "endless") {
+    f.action = FaultAction::kEndless;
   } else {
     return std::unexpected("unknown action: " + action);
   }

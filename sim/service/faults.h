@@ -13,6 +13,8 @@
 //           not-found - answer 200 with the text "Tuning events not found"
 //           hang      - never answer (until the service stops)
 //           slow      - answer as without the switch, after delay_ms milliseconds
+//           endless   - answer 200 with a body without end: a CSV header and
+//                       then rows, until the client goes away
 // The first switch that matches the request wins.
 #pragma once
 
@@ -22,7 +24,7 @@
 
 namespace sim {
 
-enum class FaultAction { kRespond, kGarbage, kNotFound, kHang, kSlow };
+enum class FaultAction { kRespond, kGarbage, kNotFound, kHang, kSlow, kEndless };
 
 struct Fault {
   FaultAction action = FaultAction::kRespond;

@@ -69,6 +69,12 @@ const std::vector<CommandDef>& Commands() {
                                       "  \tstandard output"},
         kLogsFormat,
         kHelp}},
+      {"summary", "EVENT_ID [-asset ASSET]", "what the request logs of one tuning suggestion hold, summed up",
+       "The request logs of one tuning suggestion summed up: how many requests, over\n"
+       "what time (a bar chart), from how many sources, and the most frequent sources,\n"
+       "URLs, methods, response codes, parameters, severities and samples. Its asset\n"
+       "is found as for logs unless -asset names it.",
+       {{"asset", Kind::text, "<asset>", "the asset of the suggestion"}, kFormat, kHelp}},
       {"decide", "[-f FILE|-] [-dry-run] [EVENT_ID=DECISION ...]", "set decisions and send them",
        "Sets decisions and sends them, one request per asset. A decision is undecided,\n"
        "benign, malicious or dismiss, in any letter case. The file holds one\n"
@@ -292,8 +298,8 @@ ParsedCommand ParseCommandLine(std::span<const std::string> args) {
     // Only a decided suggestion has a decision to filter on.
     if (!line.filter.decisions.empty()) line.decided = true;
   }
-  if (def->word == "logs") {
-    if (line.words.size() != 1) return UsageError(*def, "logs takes one EVENT_ID");
+  if (def->word == "logs" || def->word == "summary") {
+    if (line.words.size() != 1) return UsageError(*def, fmt::format("{} takes one EVENT_ID", def->word));
     if (line.words[0].empty()) return UsageError(*def, "the EVENT_ID is empty");
   }
   if (outGiven && line.out.empty()) return UsageError(*def, "flag -out needs a file name");

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
+#include "commands/command_line.h"
+#include "commands/outcome.h"
 #include "commands/output.h"
 #include "errors/error.h"
 #include "model/state.h"
@@ -13,6 +17,14 @@
 #include "operations/spooled_logs.h"
 
 namespace commands {
+
+// The suggestion whose logs the command line asks for (its first word):
+// with -asset, that asset's (after connecting); otherwise found among the
+// open, then the decided suggestions. Failures are named on outcome.
+std::optional<model::TuneEvent> EventToFetch(const CommandLine& line, model::State& state, Outcome& outcome);
+
+// "cannot get the logs of tuning suggestion: ID: ...".
+std::string LogsFailure(const std::string& id, const errors::Error& error);
 
 class EventLogs {
  public:

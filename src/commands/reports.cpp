@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "commands/json_report.h"
 #include "model/reports.h"
 #include "text/json.h"
 #include "text/visible.h"
@@ -80,6 +81,10 @@ std::string Document(const std::vector<Record>& records) {
 }
 
 }  // namespace
+
+std::string JsonReport(const Json& doc) {
+  return text::TerminalSafeJson(doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+}
 
 std::string JsonListWriter::next(const std::string& element) {
   return (std::exchange(any_, true) ? ",\n" : "[\n") + element;

@@ -9,6 +9,7 @@ int Run(const CommandLine& line, model::State& state, Streams& streams) {
   if (line.command == "stats") status = RunStats(line, state, streams);
   if (line.command == "events") status = RunEvents(line, state, streams);
   if (line.command == "logs") status = RunLogs(line, state, streams);
+  if (line.command == "summary") status = RunSummary(line, state, streams);
   if (line.command == "decide") status = RunDecide(line, state, streams);
   if (auto flushed = streams.out.Flush(); !flushed) {
     Outcome outcome(streams);

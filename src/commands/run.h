@@ -16,6 +16,7 @@ int Run(const CommandLine& line, model::State& state, Streams& streams);
 int RunStats(const CommandLine& line, model::State& state, Streams& streams);
 int RunEvents(const CommandLine& line, model::State& state, Streams& streams);
 int RunLogs(const CommandLine& line, model::State& state, Streams& streams);
+int RunSummary(const CommandLine& line, model::State& state, Streams& streams);
 int RunDecide(const CommandLine& line, model::State& state, Streams& streams);
 
 }  // namespace commands

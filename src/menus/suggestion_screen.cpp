@@ -8,6 +8,7 @@
 #include "logs/log.h"
 #include "menus/ask_to_apply.h"
 #include "menus/decision_menu.h"
+#include "menus/logs_summary_block.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 #include "text/logs_view.h"
@@ -27,9 +28,22 @@ SuggestionScreen::SuggestionScreen(RecordRef chosen, std::string asset, operatio
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
 
+void SuggestionScreen::Display(model::State& state) {
+  if (summary) {
+    const auto size = state.Out->Size(ports::Stream::Out);
+    const size_t columns = size && size->columns > 0 ? static_cast<size_t>(size->columns) : 80;
+    state.Out->Write(ports::Stream::Out, SummaryBlock(*summary, state.Aids->Unicode(), columns));
+  }
+  Menu::Display(state);
+}
+
 StagePtr NewSuggestionScreen(model::State& state, TuningSession& session, RecordRef chosen, const std::string& asset,
                              StageRef list) {
-  auto logs = operations::GetTuningEventLogs(state, *chosen);
+  // The summary is only ever shown at a terminal: piped, the fetch does no
+  // more than it did.
+  std::optional<text::LogsSummarizer> summarizer;
+  if (state.Aids->Interactive()) summarizer.emplace();
+  auto logs = operations::GetTuningEventLogs(state, *chosen, summarizer ? &*summarizer : nullptr);
   if (!logs) {
     logs::WarnLog.Print(fmt::format("failed to get tuning events logs for tuningID: {}, err: {}",
                                     text::Visible(chosen->ID), logs.error().Detailed()));
@@ -43,6 +57,7 @@ StagePtr NewSuggestionScreen(model::State& state, TuningSession& session, Record
   }
 
   auto screen = NewStage<SuggestionScreen>(chosen, asset, std::move(*logs));
+  if (summarizer) screen->summary = summarizer->Finish();
   screen->Keep(Alive(list));
   auto view = [s = screen.get()](model::State& st) { return s->ViewLogs(st); };
   auto save = [s = screen.get()](model::State& st) { return s->SaveLogs(st); };

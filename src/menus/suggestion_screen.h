@@ -2,6 +2,7 @@
 // exported), its decision, and the Save of the list it was chosen from.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "errors/error.h"
@@ -11,12 +12,16 @@
 #include "operations/spooled_logs.h"
 #include "ports/aids.h"
 #include "ports/output.h"
+#include "text/logs_summary.h"
 
 namespace menus {
 
 class SuggestionScreen : public Menu {
  public:
   SuggestionScreen(RecordRef chosen, std::string asset, operations::SpooledLogs logs);
+
+  // At a terminal, the summary of the logs above the entries.
+  void Display(model::State& state) override;
 
   // Prints every logged request as a JSON object, then a separator line.
   errors::Status ViewLogs(model::State& state);
@@ -31,6 +36,9 @@ class SuggestionScreen : public Menu {
   // row names the columns. Kept in a temporary file that the screen owns, so
   // it goes away as soon as the operator leaves the screen.
   operations::SpooledLogs chosenTuningLogs;
+  // Made in the same pass as the fetch when the operator is at a terminal,
+  // the only place it is shown.
+  std::optional<text::LogsSummary> summary;
 };
 
 // The suggestion screen for chosen (a record of session), chosen from list

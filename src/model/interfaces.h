@@ -72,14 +72,16 @@ class TuningRequests {
   virtual ~TuningRequests() = default;
   // An empty body makes a GET, a non-empty one a POST. Only status 200 succeeds.
   virtual errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) = 0;
+  // Takes the pieces of an answer; false when no more is wanted (the taker
+  // keeps its reason), which ends the exchange as a failure.
+  using BodySink = std::function<bool(std::string_view)>;
   // The same exchange, but the body of a successful answer is handed to sink
   // piece by piece as it arrives, so a large answer is never held whole. A
   // connection that cannot stream hands it over in one piece.
-  virtual errors::Status SendRequestTo(std::string_view uri, std::string_view body,
-                                       const std::function<void(std::string_view)>& sink) {
+  virtual errors::Status SendRequestTo(std::string_view uri, std::string_view body, const BodySink& sink) {
     auto answer = SendRequest(uri, body);
     if (!answer) return errors::Fail(answer.error());
-    sink(*answer);
+    if (!sink(*answer)) return errors::Fail(errors::New("the answer was not taken"));
     return {};
   }
   // The same exchange for an answer that is read as it arrives: read pulls

@@ -14,6 +14,7 @@
 #include "model/wire.h"
 #include "ports/output.h"
 #include "text/csv.h"
+#include "text/logs_summary.h"
 #include "operations/spooled_logs.h"
 
 namespace operations {
@@ -90,8 +91,14 @@ errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEventsDecided(model::Stat
 // "1 of 3 assets could not be read (see the log)".
 std::string UnreadAssetsNote(size_t failed, size_t total);
 // The request logs of one event, kept in a temporary file; the first row
-// holds the column names.
-errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune);
+// holds the column names. With a summarizer, the records are summed up in
+// the same pass as they arrive.
+errors::Result<SpooledLogs> GetTuningEventLogs(model::State& state, const model::TuneEvent& tune,
+                                               text::LogsSummarizer* summarizer = nullptr);
+// The request logs of one event summed up as they arrive, and not kept:
+// fails as GetTuningEventLogs does, except that no disk is needed.
+errors::Status SummarizeTuningEventLogs(model::State& state, const model::TuneEvent& tune,
+                                        text::LogsSummarizer& summarizer);
 // The decision that is never sent: its suggestion stays open on the service.
 inline constexpr std::string_view kUndecided = "undecided";
 // What a save sends: the decision of every event that is not undecided,

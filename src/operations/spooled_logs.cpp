@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::string_view kKeepFailure = "cannot keep the tuning logs in a temporary file in ";
 constexpr std::string_view kReadFailure = "cannot read the tuning logs kept in a temporary file in ";
+constexpr std::string_view kTooLarge = "cannot handle the tuning logs: ";
 
 errors::Error KeepFailure(const std::string& dir, std::string_view reason) {
   return errors::Errorf("{}{}: {}", kKeepFailure, dir, reason);
@@ -67,7 +68,8 @@ std::string TempDir() {
 
 const errors::Error* SpoolFailure(const errors::Error& err) {
   for (const errors::Error* e = &err; e != nullptr; e = e->Cause()) {
-    if (e->Message().starts_with(kKeepFailure) || e->Message().starts_with(kReadFailure)) return e;
+    const std::string& m = e->Message();
+    if (m.starts_with(kKeepFailure) || m.starts_with(kReadFailure) || m.starts_with(kTooLarge)) return e;
   }
   return nullptr;
 }
@@ -180,11 +182,17 @@ struct LogsSpooler::State {
   int writeError = 0;
   bool unreadable = false;
   std::string readError;
-  // Only checks and counts: the records are let go block by block.
-  text::CsvBlocks check{[](const text::CsvTable&) { return true; }};
+  uint64_t received = 0;
+  Watch watch;
+  // Checks and counts, and shows the records to watch: they are let go
+  // block by block.
+  text::CsvBlocks check{[this](const text::CsvTable& block) {
+    if (watch) watch(block);
+    return true;
+  }};
 
   void Write(std::string_view bytes) {
-    if (writeError == 0) writeError = logs::WriteAll(logs.fd_, bytes);
+    if (writeError == 0 && logs.fd_ >= 0) writeError = logs::WriteAll(logs.fd_, bytes);
   }
 };
 
@@ -193,8 +201,9 @@ LogsSpooler::LogsSpooler(LogsSpooler&&) noexcept = default;
 LogsSpooler& LogsSpooler::operator=(LogsSpooler&&) noexcept = default;
 LogsSpooler::~LogsSpooler() = default;
 
-errors::Result<LogsSpooler> LogsSpooler::Open(std::string_view dir) {
+errors::Result<LogsSpooler> LogsSpooler::Open(std::string_view dir, Watch watch) {
   auto state = std::make_unique<State>();
+  state->watch = std::move(watch);
   state->logs.dir_ = dir.empty() ? TempDir() : std::string(dir);
   int err = 0;
   state->logs.fd_ = OpenNameless(state->logs.dir_, err);
@@ -203,31 +212,42 @@ errors::Result<LogsSpooler> LogsSpooler::Open(std::string_view dir) {
   return LogsSpooler(std::move(state));
 }
 
-void LogsSpooler::Feed(std::string_view piece) {
+LogsSpooler LogsSpooler::Unkept(Watch watch) {
+  auto state = std::make_unique<State>();
+  state->watch = std::move(watch);
+  return LogsSpooler(std::move(state));
+}
+
+bool LogsSpooler::Feed(std::string_view piece) {
   State& s = *state_;
-  if (s.writeError != 0 || s.unreadable) return;
+  if (s.writeError != 0 || s.unreadable) return false;
+  s.received += piece.size();
   if (!s.check.Feed(piece, s.readError)) {
     // Logs that cannot be read are not shown; keeping the rest of them
     // would only fill the disk.
     s.unreadable = true;
     s.pending = std::string();
-    return;
+    return false;
   }
   s.logs.bytes_ += piece.size();
+  if (s.logs.fd_ < 0) return true;  // kept nowhere
   if (s.pending.empty() && piece.size() >= text::kStreamPiece) {
     s.Write(piece);
-    return;
+  } else {
+    s.pending.append(piece);
+    if (s.pending.size() >= text::kStreamPiece) {
+      s.Write(s.pending);
+      s.pending.clear();
+    }
   }
-  s.pending.append(piece);
-  if (s.pending.size() >= text::kStreamPiece) {
-    s.Write(s.pending);
-    s.pending.clear();
-  }
+  // A full disk ends the download at once: the answer may be endless.
+  return s.writeError == 0;
 }
 
 errors::Result<SpooledLogs> LogsSpooler::Finish() {
   State& s = *state_;
   if (s.writeError == 0 && !s.unreadable && !s.check.Finish(s.readError)) s.unreadable = true;
+  if (s.unreadable && s.check.TooLarge()) return errors::Fail(errors::Errorf("{}{}", kTooLarge, s.readError));
   if (s.unreadable) return errors::Fail(errors::Error::Foreign(s.readError));
   s.Write(s.pending);
   s.pending = std::string();
@@ -236,12 +256,19 @@ errors::Result<SpooledLogs> LogsSpooler::Finish() {
   return std::move(s.logs);
 }
 
-const std::string& LogsSpooler::ReadError() const { return state_->readError; }
+const std::string& LogsSpooler::ReadError() const {
+  static const std::string none;
+  // A record too large is no fault of the text's form.
+  return state_->check.TooLarge() ? none : state_->readError;
+}
+
+uint64_t LogsSpooler::Received() const { return state_->received; }
 
 errors::Result<SpooledLogs> SpoolLogsText(std::string_view csv, std::string_view dir) {
   auto spooler = LogsSpooler::Open(dir);
   if (!spooler) return errors::Fail(spooler.error());
-  for (size_t at = 0; at < csv.size(); at += text::kStreamPiece) spooler->Feed(csv.substr(at, text::kStreamPiece));
+  for (size_t at = 0; at < csv.size() && spooler->Feed(csv.substr(at, text::kStreamPiece)); at += text::kStreamPiece) {
+  }
   return spooler->Finish();
 }
 

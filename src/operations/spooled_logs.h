@@ -63,19 +63,34 @@ class SpooledLogs {
 // a table that cannot be read is known when the answer ends.
 class LogsSpooler {
  public:
+  // Sees every block of records as it is read on the way, the header first
+  // (a summary made in the same pass).
+  using Watch = std::function<void(const text::CsvTable& block)>;
+
   // A new file in dir; an empty dir is the temporary directory (TempDir).
-  static errors::Result<LogsSpooler> Open(std::string_view dir = {});
+  static errors::Result<LogsSpooler> Open(std::string_view dir = {}, Watch watch = {});
+  // Reads and checks the answer and shows it to watch as Open's spooler
+  // does, but keeps none of it, for a caller that only wants what watch
+  // makes of it: Finish gives logs that count the rows and bytes and hold
+  // no records.
+  static LogsSpooler Unkept(Watch watch);
   LogsSpooler(LogsSpooler&&) noexcept;
   LogsSpooler& operator=(LogsSpooler&&) noexcept;
   ~LogsSpooler();
 
-  // Takes the next piece. After a failure, later pieces are dropped.
-  void Feed(std::string_view piece);
-  // The kept logs, or the first failure: the file could not be written (a
-  // SpoolFailure) or the text is not CSV (ReadError, as text::ReadCsv words it).
+  // Takes the next piece. False once the logs cannot be kept: the file
+  // could not be written (a full disk), the text is not CSV, or a record is
+  // too large to handle. The rest of the answer is then not wanted, and
+  // later pieces are dropped.
+  bool Feed(std::string_view piece);
+  // The kept logs, or the first failure: the file could not be written or a
+  // record is too large (a SpoolFailure), or the text is not CSV (ReadError,
+  // as text::ReadCsv words it).
   errors::Result<SpooledLogs> Finish();
   // Why the text could not be read as CSV, or "".
   const std::string& ReadError() const;
+  // Bytes of the answer taken so far.
+  uint64_t Received() const;
 
  private:
   struct State;
@@ -91,8 +106,9 @@ std::string TempDir();
 errors::Result<SpooledLogs> SpoolLogsText(std::string_view csv, std::string_view dir = {});
 
 // The error in err's chain that says the logs could not be kept in or read
-// from their temporary file, or nullptr: a fault of this host (a full or
-// unusable temporary directory) that the operator must be told of.
+// from their temporary file, or hold a record too large to handle, or
+// nullptr: a fault or a limit of this host (a full or unusable temporary
+// directory) that the operator must be told of.
 const errors::Error* SpoolFailure(const errors::Error& err);
 
 }  // namespace operations

@@ -54,6 +54,10 @@ class Aids {
   // little more (what a save will send, what it sent, what is not saved).
   virtual bool Interactive() const { return false; }
 
+  // Whether the terminal shows characters beyond ASCII (its locale is
+  // UTF-8), so that block elements may draw a sparkline.
+  virtual bool Unicode() const { return false; }
+
   // Writes a long report for standard output through write: into a pager
   // when one applies, else onto out as it is. Leaving the pager early is no
   // failure: the report simply ends there.

@@ -109,6 +109,9 @@ Settings SettingsFromEnvironment() {
   s.noColor = env("NO_COLOR");
   s.term = env("TERM");
   s.lessFound = onPath("less");
+  s.lcAll = env("LC_ALL");
+  s.lcCtype = env("LC_CTYPE");
+  s.lang = env("LANG");
   return s;
 }
 
@@ -126,11 +129,21 @@ bool ColourAllowed(const Settings& settings) {
   return settings.term && !settings.term->empty() && *settings.term != "dumb";
 }
 
+bool UnicodeAllowed(const Settings& settings) {
+  for (const auto* value : {&settings.lcAll, &settings.lcCtype, &settings.lang}) {
+    if (!*value || (*value)->empty()) continue;
+    const std::string name = lower(**value);
+    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 TerminalAids::TerminalAids(ports::Output& out, const Settings& settings, ports::PagerLauncher& launcher)
     : out_(out), launcher_(launcher) {
   interactive_ = out.IsTerminal(ports::Stream::Out);
   progress_ = out.IsTerminal(ports::Stream::Err);
   colour_ = interactive_ && ColourAllowed(settings);
+  unicode_ = interactive_ && UnicodeAllowed(settings);
   if (interactive_) pager_ = PagerCommand(settings);
 }
 

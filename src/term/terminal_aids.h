@@ -20,6 +20,9 @@ struct Settings {
   std::optional<std::string> noColor;  // NO_COLOR
   std::optional<std::string> term;     // TERM
   bool lessFound = false;              // an executable less on PATH
+  // LC_ALL, LC_CTYPE and LANG: the first one set and not empty names the
+  // character set.
+  std::optional<std::string> lcAll, lcCtype, lang;
 };
 
 // PAGER, NO_COLOR and TERM of this process, and whether PATH has less.
@@ -36,6 +39,10 @@ std::optional<std::string> PagerCommand(const Settings& settings);
 // other value turns it off), and TERM set and not "dumb".
 bool ColourAllowed(const Settings& settings);
 
+// Whether the locale's character set is UTF-8 ("en_US.UTF-8", "C.utf8"):
+// the first of LC_ALL, LC_CTYPE and LANG that is set and not empty says.
+bool UnicodeAllowed(const Settings& settings);
+
 class TerminalAids final : public ports::Aids {
  public:
   // What applies is settled here, from out and settings; out and launcher
@@ -43,6 +50,7 @@ class TerminalAids final : public ports::Aids {
   TerminalAids(ports::Output& out, const Settings& settings, ports::PagerLauncher& launcher);
 
   bool Interactive() const override { return interactive_; }
+  bool Unicode() const override { return unicode_; }
   errors::Status Page(ports::Output& out, const std::function<errors::Status(ports::Page&)>& write) override;
   void Progress(std::string_view what, size_t done, size_t total) override;
   void EndProgress() override;
@@ -54,6 +62,7 @@ class TerminalAids final : public ports::Aids {
   bool interactive_ = false;  // standard output is a terminal
   bool progress_ = false;     // standard error is a terminal
   bool colour_ = false;
+  bool unicode_ = false;
   std::optional<std::string> pager_;
   bool progressShown_ = false;
 };

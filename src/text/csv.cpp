@@ -37,6 +37,18 @@ void CsvTable::Clear() {
   row_starts_.resize(1);
 }
 
+namespace {
+
+// "record on line 3 is larger than 16 MiB".
+std::string TooLargeMessage(size_t line, size_t max_record) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const std::string size = max_record % kMiB == 0 && max_record > 0 ? fmt::format("{} MiB", max_record / kMiB)
+                                                                    : fmt::format("{} bytes", max_record);
+  return fmt::format("record on line {} is larger than {}: too large to handle", line, size);
+}
+
+}  // namespace
+
 // Parses whole records of `in` into the table. In a final pass the end of
 // `in` is the end of the text; otherwise a record (or a line end) that
 // reaches it may go on in the next piece, and is left for then.
@@ -49,6 +61,8 @@ struct CsvBuilder {
   size_t& expected;        // fields of the first record; 0 before it
   size_t line_base = 0;    // line feeds of the text before `in`
   bool final = true;
+  size_t max_record = kMaxRecord;  // bytes of text one record may take
+  bool too_large = false;  // failed on a record longer than that
   uint64_t row_byte = 0;
   size_t consumed = 0;     // bytes of `in` taken: whole records and empty lines
   size_t line_feeds = 0;   // line feeds in the taken bytes
@@ -186,6 +200,11 @@ struct CsvBuilder {
         }
         if (!EndField(record_start)) return Step::kFailed;
       }
+      if (p - record_start > max_record) {
+        too_large = true;
+        error = TooLargeMessage(Where(record_start).first, max_record);
+        return Step::kFailed;
+      }
       const size_t fields = t.field_ends_.size() - first_field;
       if (expected == 0) expected = fields;
       if (fields != expected) {
@@ -200,7 +219,7 @@ struct CsvBuilder {
   }
 };
 
-bool ReadCsv(std::string_view input, CsvTable& out, std::string& error) {
+bool ReadCsv(std::string_view input, CsvTable& out, std::string& error, size_t max_record) {
   out = CsvTable{};
   // The separators of the first 64 KB tell how many fields and rows the
   // whole text holds, closely enough to reserve for them without a pass
@@ -213,13 +232,14 @@ bool ReadCsv(std::string_view input, CsvTable& out, std::string& error) {
   CsvBuilder::Reserve(out, input.size(), static_cast<size_t>(static_cast<double>(commas + lines + 1) * scale),
                       static_cast<size_t>(static_cast<double>(lines + 1) * scale));
   size_t expected = 0;
-  CsvBuilder b{input, out, error, expected};
+  CsvBuilder b{input, out, error, expected, 0, true, max_record};
   if (b.Run() == CsvBuilder::Step::kDone) return true;
   out = CsvTable{};
   return false;
 }
 
-CsvReader::CsvReader(CsvTable& out, size_t expected_bytes) : table_(out), expected_bytes_(expected_bytes) {
+CsvReader::CsvReader(CsvTable& out, size_t expected_bytes, size_t max_record)
+    : table_(out), expected_bytes_(expected_bytes), max_record_(max_record) {
   table_ = CsvTable{};
   table_.data_.reserve(expected_bytes);
   AdviseLargeBuffer(table_.data_.data(), table_.data_.capacity());
@@ -232,9 +252,14 @@ bool CsvReader::Feed(std::string_view piece, std::string& error) {
   }
   pending_.append(piece);
   // An unfinished record is read again only once its text has doubled, so
-  // a record longer than many pieces still costs linear time.
-  if (pending_.size() < retry_at_) return true;
-  return Parse(false, error);
+  // a record longer than many pieces still costs linear time; but no later
+  // than when the text held passes the bound, to let go of a record that
+  // does.
+  if (pending_.size() < retry_at_ && pending_.size() <= max_record_) return true;
+  if (!Parse(false, error)) return false;
+  if (pending_.size() <= max_record_) return true;
+  too_large_ = true;
+  return Fail(TooLargeMessage(line_feeds_ + 1, max_record_), error);
 }
 
 bool CsvReader::Finish(std::string& error) {
@@ -247,12 +272,10 @@ bool CsvReader::Finish(std::string& error) {
 
 bool CsvReader::Parse(bool final, std::string& error) {
   const bool first = table_.Rows() == 0;
-  CsvBuilder b{pending_, table_, error, expected_fields_, line_feeds_, final};
+  CsvBuilder b{pending_, table_, error, expected_fields_, line_feeds_, final, max_record_};
   if (b.Run() == CsvBuilder::Step::kFailed) {
-    failure_ = error;
-    table_ = CsvTable{};
-    pending_ = std::string{};
-    return false;
+    too_large_ = b.too_large;
+    return Fail(error, error);
   }
   // The first records tell how many fields and rows a byte of this text
   // makes; reserving for the expected size then spares the copies of
@@ -267,6 +290,14 @@ bool CsvReader::Parse(bool final, std::string& error) {
   pending_.erase(0, b.consumed);
   retry_at_ = 2 * pending_.size();
   return true;
+}
+
+bool CsvReader::Fail(std::string message, std::string& error) {
+  failure_ = std::move(message);
+  error = failure_;
+  table_ = CsvTable{};
+  pending_ = std::string{};
+  return false;
 }
 
 void AdviseLargeBuffer(const void* data, size_t bytes) {

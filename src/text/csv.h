@@ -12,6 +12,13 @@
 
 namespace text {
 
+// The most text one record may take. The logs are read a block at a time so
+// that only a few records are held at once; a record is held whole, and
+// while it is turned into text a few times over, so one without a bound
+// (a service that logs a gigabyte in one field) would cost gigabytes. A
+// larger record is refused with a message that says so.
+inline constexpr size_t kMaxRecord = size_t{16} << 20;
+
 class CsvTable {
  public:
   size_t Rows() const { return row_starts_.size() - 1; }
@@ -51,35 +58,43 @@ class CsvTable {
 // inside quotes reads as LF) and doubled quotes; a quote elsewhere in a
 // field, or text after a closing quote, is an error, as is a quoted field
 // left open; every record must have as many fields as the first; empty lines
-// are skipped; blanks are kept. On failure returns false, leaves out empty
+// are skipped; blanks are kept; a record whose text is longer than
+// max_record bytes is an error. On failure returns false, leaves out empty
 // and sets error to a message naming the line (and column).
-bool ReadCsv(std::string_view input, CsvTable& out, std::string& error);
+bool ReadCsv(std::string_view input, CsvTable& out, std::string& error, size_t max_record = kMaxRecord);
 
 // The same reading for text that arrives in pieces (a large file read a
 // block at a time): the table grows record by record, so the whole text
 // never has to be held next to it. Only an unfinished last record is kept
 // back until its rest arrives. Records, rules and error messages are those
 // of ReadCsv over the pieces joined. The table must outlive the reader; it
-// is emptied at the start, and again when reading fails.
+// is emptied at the start, and again when reading fails. A record is never
+// held past max_record bytes: one that grows longer fails the reading as
+// soon as it does, before the rest of it arrives.
 class CsvReader {
  public:
   // expected_bytes, when known (a file's size), reserves the table's text
   // at once instead of growing it step by step.
-  explicit CsvReader(CsvTable& out, size_t expected_bytes = 0);
+  explicit CsvReader(CsvTable& out, size_t expected_bytes = 0, size_t max_record = kMaxRecord);
   // Takes the next piece. After a failure every later call fails with the
   // same error.
   bool Feed(std::string_view piece, std::string& error);
   // The end of the text: a last record without a line end is taken.
   bool Finish(std::string& error);
+  // Whether the reading failed on a record longer than max_record.
+  bool TooLarge() const { return too_large_; }
 
  private:
   bool Parse(bool final, std::string& error);
+  bool Fail(std::string message, std::string& error);
   CsvTable& table_;
   std::string pending_;       // bytes from the start of an unfinished record
   size_t expected_bytes_;
   size_t retry_at_ = 0;       // pending size worth parsing again
   size_t line_feeds_ = 0;     // line feeds already taken, before pending_
   size_t expected_fields_ = 0;
+  size_t max_record_;
+  bool too_large_ = false;
   std::string failure_;
 };
 

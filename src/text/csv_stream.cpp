@@ -4,7 +4,7 @@
 
 namespace text {
 
-CsvBlocks::CsvBlocks(Take take) : reader_(block_), take_(std::move(take)) {}
+CsvBlocks::CsvBlocks(Take take, size_t max_record) : reader_(block_, 0, max_record), take_(std::move(take)) {}
 
 bool CsvBlocks::Hand(bool read) {
   if (!read) return false;

@@ -26,7 +26,8 @@ class CsvBlocks {
   // taker may keep the records by swapping the block with a table of its
   // own; the block is emptied after it returns either way.
   using Take = std::function<bool(CsvTable& block)>;
-  explicit CsvBlocks(Take take);
+  // A record longer than max_record bytes fails the reading (CsvReader).
+  explicit CsvBlocks(Take take, size_t max_record = kMaxRecord);
   CsvBlocks(const CsvBlocks&) = delete;
   CsvBlocks& operator=(const CsvBlocks&) = delete;
 
@@ -37,6 +38,8 @@ class CsvBlocks {
   bool Finish(std::string& error);
   // Records handed on so far.
   size_t Records() const { return records_; }
+  // Whether the reading failed on a record longer than max_record.
+  bool TooLarge() const { return reader_.TooLarge(); }
 
  private:
   bool Hand(bool read);

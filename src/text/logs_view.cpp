@@ -8,6 +8,7 @@
 
 #include "text/json.h"
 #include "text/scan.h"
+#include "text/utf8.h"
 
 namespace text {
 namespace {
@@ -49,6 +50,27 @@ void AppendValue(std::string& out, std::string_view value) {
   out += '"';
 }
 
+constexpr size_t kSlice = size_t{64} << 10;
+
+// A long value a slice at a time, each cut between characters, so that the
+// slices escape to exactly the text of the whole value.
+bool AppendValueInSlices(std::string& out, std::string_view value, const PrettyKeys::Spill& spill) {
+  out += '"';
+  while (!value.empty()) {
+    std::string_view slice = CutUtf8(value, kSlice);
+    if (slice.empty()) slice = value.substr(0, kSlice);  // no character starts in reach: bytes alone
+    const size_t at = out.size();
+    AppendValue(out, slice);
+    // The slice's own quotes go: the value has one pair.
+    out.erase(at, 1);
+    out.pop_back();
+    value.remove_prefix(slice.size());
+    if (!spill(out)) return false;
+  }
+  out += '"';
+  return true;
+}
+
 }  // namespace
 
 PrettyKeys::PrettyKeys(const CsvTable& table, size_t header) {
@@ -75,7 +97,7 @@ PrettyKeys::PrettyKeys(const CsvTable& table, size_t header) {
   }
 }
 
-void PrettyKeys::AppendObject(const CsvTable& table, size_t r, std::string& out) const {
+bool PrettyKeys::AppendObject(const CsvTable& table, size_t r, std::string& out, const Spill* spill) const {
   const size_t present = table.Fields(r);
   bool empty = true;
   for (const Key& k : keys_) {
@@ -87,11 +109,16 @@ void PrettyKeys::AppendObject(const CsvTable& table, size_t r, std::string& out)
       out += empty ? "{\n" : ",\n";
       empty = false;
       out += k.opening;
-      AppendValue(out, value);
+      if (spill != nullptr && value.size() > kSlice) {
+        if (!AppendValueInSlices(out, value, *spill)) return false;
+      } else {
+        AppendValue(out, value);
+      }
       break;
     }
   }
   out += empty ? "{}\n" : "\n}\n";
+  return true;
 }
 
 PrettyRowsWriter::PrettyRowsWriter(const CsvTable& table) : table_(table) {
@@ -119,7 +146,8 @@ bool PrettyRowsWriter::AppendSome(std::string& out, size_t budget) {
   return !Done();
 }
 
-PrettyRowsStream::PrettyRowsStream(Sink sink, size_t piece) : sink_(std::move(sink)), piece_(piece) {
+PrettyRowsStream::PrettyRowsStream(Sink sink, size_t piece)
+    : sink_(std::move(sink)), piece_(piece), spill_([this](std::string&) { return out_.size() < piece_ || Flush(); }) {
   out_.reserve(piece_ + piece_ / 4);
 }
 
@@ -127,7 +155,7 @@ bool PrettyRowsStream::Take(const CsvTable& block) {
   size_t r = 0;
   if (!keys_ && block.Rows() > 0) keys_.emplace(block, r++);
   for (; r < block.Rows(); ++r) {
-    keys_->AppendObject(block, r, out_);
+    if (!keys_->AppendObject(block, r, out_, &spill_)) return false;
     if (out_.size() >= piece_ && !Flush()) return false;
   }
   return true;

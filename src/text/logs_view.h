@@ -29,9 +29,16 @@ std::string PrettyRows(const CsvTable& table);
 // later block of the same text.
 class PrettyKeys {
  public:
+  // Asked between the slices of a long value whether to hand out's text
+  // on (emptying out); false stops the writing.
+  using Spill = std::function<bool(std::string& out)>;
+
   PrettyKeys(const CsvTable& table, size_t header_row);
-  // Appends the object of one data row.
-  void AppendObject(const CsvTable& table, size_t row, std::string& out) const;
+  // Appends the object of one data row. With spill, a value of more than
+  // 64 KiB is written a slice at a time and spill is asked after each, so
+  // that a long value need not be held whole as text next to itself; the
+  // text is the same. False when spill stopped the writing.
+  bool AppendObject(const CsvTable& table, size_t row, std::string& out, const Spill* spill = nullptr) const;
   // Bytes of all openings with what goes around their values.
   size_t Openings() const { return openings_; }
 
@@ -78,6 +85,8 @@ class PrettyRowsStream {
   // Returns false when the text cannot be written; the sink keeps the reason.
   using Sink = std::function<bool(std::string_view)>;
   explicit PrettyRowsStream(Sink sink, size_t piece = size_t{1} << 20);
+  PrettyRowsStream(const PrettyRowsStream&) = delete;
+  PrettyRowsStream& operator=(const PrettyRowsStream&) = delete;
   // Every record of the block.
   bool Take(const CsvTable& block);
   // Hands on what is still held; call once after the last block.
@@ -88,6 +97,7 @@ class PrettyRowsStream {
   size_t piece_;
   std::optional<PrettyKeys> keys_;
   std::string out_;
+  PrettyKeys::Spill spill_;
 };
 
 }  // namespace text

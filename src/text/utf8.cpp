@@ -52,4 +52,12 @@ bool IsSpaceRune(char32_t r) {
   }
 }
 
+std::string_view CutUtf8(std::string_view s, size_t max) {
+  if (s.size() <= max) return s;
+  size_t end = max;
+  // Back over continuation bytes to the start of the character cut in two.
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80 && max - end < 3) --end;
+  return s.substr(0, end);
+}
+
 }  // namespace text

@@ -24,4 +24,7 @@ Rune DecodeRune(std::string_view s, size_t i);
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
 bool IsSpaceRune(char32_t r);
 
+// s cut to at most max bytes, never inside a UTF-8 character.
+std::string_view CutUtf8(std::string_view s, size_t max);
+
 }  // namespace text

@@ -103,7 +103,7 @@ class Requester final : public model::TuningRequests {
     return exchange(*client_, host_, uri, {.body = body});
   }
   errors::Status SendRequestTo(std::string_view uri, std::string_view body,
-                               const std::function<void(std::string_view)>& sink) override {
+                               const BodySink& sink) override {
     return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
   }
   errors::Status SendRequestReading(std::string_view uri, std::string_view body, model::RequestControl* control,
@@ -145,7 +145,7 @@ errors::Result<std::string> Adapter::SendRequest(std::string_view uri, std::stri
 }
 
 errors::Status Adapter::SendRequestTo(std::string_view uri, std::string_view body,
-                                      const std::function<void(std::string_view)>& sink) {
+                                      const BodySink& sink) {
   return withoutBody(exchange(*client_, host_, uri, {.body = body, .sink = &sink}));
 }
 

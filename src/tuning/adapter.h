@@ -31,7 +31,8 @@ struct ClientShelf;
 // HttpLimits::streamedAnswer bytes, as long as they keep coming at
 // HttpLimits::streamFloor a second. Past a cap or a limit the request fails
 // with an error that names it; a sink may then have had part of the answer,
-// which the caller drops. Connect and stall limits and redirects: see
+// which the caller drops. A sink that wants no more ends the request at once,
+// as a failure. Connect and stall limits and redirects: see
 // HttpLimits and HttpClient.
 class Adapter : public model::TuningSvcConn {
  public:
@@ -42,7 +43,7 @@ class Adapter : public model::TuningSvcConn {
   bool IsConnected() override;
   errors::Result<std::string> SendRequest(std::string_view uri, std::string_view body) override;
   errors::Status SendRequestTo(std::string_view uri, std::string_view body,
-                               const std::function<void(std::string_view)>& sink) override;
+                               const BodySink& sink) override;
   errors::Status SendRequestReading(std::string_view uri, std::string_view body, model::RequestControl* control,
                                     const std::function<void(model::AnswerSource&)>& read) override;
   void Interrupt() override;

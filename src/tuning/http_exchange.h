@@ -26,7 +26,8 @@ struct HttpAnswer {
   std::uint64_t bodyLength = 0;
 };
 
-using BodySink = std::function<void(std::string_view)>;
+// Takes the pieces of a status-200 answer; false stops the transfer.
+using BodySink = std::function<bool(std::string_view)>;
 using BodyReader = std::function<void(model::AnswerSource&)>;
 
 // What one exchange sends and how it takes a status-200 answer: held whole

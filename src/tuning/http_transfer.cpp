@@ -83,7 +83,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
   try {
     if (streamed) {
-      (*t->okSink)(std::string_view(data, n));
+      if (!(*t->okSink)(std::string_view(data, n))) {
+        t->failure = "the answer was not taken";
+        return 0;
+      }
     } else if (pulled) {
       t->pending.append(data, n);
     } else if (ok) {

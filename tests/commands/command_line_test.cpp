@@ -18,7 +18,9 @@ using testing::StartsWith;
 commands::ParsedCommand Parse(std::vector<std::string> args) { return commands::ParseCommandLine(args); }
 
 TEST(CommandLine, CommandWords) {
-  for (const char* word : {"stats", "events", "logs", "decide", "help"}) EXPECT_TRUE(commands::IsCommandWord(word));
+  for (const char* word : {"stats", "events", "logs", "summary", "decide", "help"}) {
+    EXPECT_TRUE(commands::IsCommandWord(word));
+  }
   for (const char* word : {"", "Stats", "-stats", "view", "quit"}) EXPECT_FALSE(commands::IsCommandWord(word));
 }
 
@@ -37,6 +39,7 @@ TEST(CommandLine, OptionsBeforeBetweenAndAfterWords) {
       {{"events", "-decided=false", "-asset", "x", "-o", "json", "-o", "text"}, {}, Format::text, "x", false},
       {{"stats", "-", "--", "-o", "--"}, {"-", "-o", "--"}, Format::text, "", false},
       {{"logs", "f3a1", "-o=csv", "-asset=a b"}, {"f3a1"}, Format::csv, "a b", false},
+      {{"summary", "-o", "json", "f3a1", "-asset", "a"}, {"f3a1"}, Format::json, "a", false},
       // -o, -output and --output are one option, its value after a blank or "=".
       {{"stats", "-output", "json"}, {}, Format::json, "", false},
       {{"stats", "--output=json"}, {}, Format::json, "", false},
@@ -85,6 +88,9 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndTheCommandsHelpOnStandardError) {
       {{"logs"}, "logs takes one EVENT_ID"},
       {{"logs", "a", "b"}, "logs takes one EVENT_ID"},
       {{"logs", "e", "-out="}, "flag -out needs a file name"},
+      {{"summary"}, "summary takes one EVENT_ID"},
+      {{"summary", "e", "-o", "csv"}, "invalid value \"csv\" for flag -o: text or json"},
+      {{"summary", "e", "-out", "x"}, "flag provided but not defined: -out"},
       {{"decide"}, "decide needs -f FILE, -f - or EVENT_ID=DECISION arguments"},
       {{"decide", "-f="}, "flag -f needs a file name, or - for standard input"},
       {{"stats", "--output", "xml"}, "invalid value \"xml\" for flag -output: text or json"},
@@ -115,6 +121,7 @@ TEST(CommandLine, AWordThatIsNoCommandNamesTheCommands) {
       {{"Events", "-o", "json"}, "unknown command \"Events\" (did you mean \"events\"?)"},
       {{"dec"}, "unknown command \"dec\" (did you mean \"decide\"?)"},
       {{"lgos"}, "unknown command \"lgos\" (did you mean \"logs\"?)"},
+      {{"sumary", "e"}, "unknown command \"sumary\" (did you mean \"summary\"?)"},
       {{"view"}, "unknown command \"view\""},
       {{"status"}, "unknown command \"status\" (did you mean \"stats\"?)"},
       {{"run\x1b[2J"}, "unknown command \"run\\x1b[2J\""},
@@ -127,7 +134,7 @@ TEST(CommandLine, AWordThatIsNoCommandNamesTheCommands) {
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err, c.first +
-                         "\nThe commands are stats, events, logs, decide and help (\"help COMMAND\" tells more);\n"
+                         "\nThe commands are stats, events, logs, summary, decide and help (\"help COMMAND\" tells more);\n"
                          "without a command the menus start.\n");
   }
 }

@@ -178,6 +178,100 @@ TEST_F(Commands, LogsOfAnUnknownOrFailingEventFail) {
   EXPECT_THAT(err.text, HasSubstr("cannot get the logs of tuning suggestion: e1: Failed To get logs for tuning event: e1"));
 }
 
+TEST_F(Commands, SummaryInTextAndJson) {
+  ServeEvents();
+  service.Answer("/api/v2/assets/a%2F2/logs",
+                 {200,
+                  "eventTime,sourceIp,sourceIdentifier,httpUriPath,httpMethod,httpResponseCode,matchedParameter,"
+                  "matchedLocation,matchedSample,severity\n"
+                  "2024-11-15T08:00:02Z,10.0.0.7,10.0.0.7,/login,POST,403,user,body,' OR 1=1 --,High\n"
+                  "2024-11-15T08:00:00Z,10.0.0.8,10.0.0.8,/search,GET,200,q,url,\"<script>\x1b[2J\",Low\n"
+                  "not a time,10.0.0.7,10.0.0.7,/login,POST,403,user,body,\"line1\nline2\",High\n"
+                  "2024-11-15T08:00:02Z,10.0.0.7,10.0.0.7,/login,POST,403,user,body,' OR 1=1 --,High\n"});
+
+  EXPECT_EQ(Run({"summary", "e3"}), 0) << err.text;
+  EXPECT_EQ(out.text,
+            "Tuning event: e3\n"
+            "Asset:        a/2\n"
+            "Requests:     4\n"
+            "First:        2024-11-15T08:00:00Z\n"
+            "Last:         2024-11-15T08:00:02Z\n"
+            "Unreadable:   1 without a readable eventTime, left out of the chart\n"
+            "\n"
+            "Requests over time (eventTime, 1s each, UTC):\n"
+            "2024-11-15T08:00:00Z  1  ####################\n"
+            "2024-11-15T08:00:01Z  0\n"
+            "2024-11-15T08:00:02Z  2  ########################################\n"
+            "\n"
+            "Sources: 2 distinct\n"
+            "sourceIp  requests  share\n"
+            "10.0.0.7         3  75.0%\n"
+            "10.0.0.8         1  25.0%\n"
+            "\n"
+            "URLs: 2 distinct\n"
+            "httpUriPath  requests  share\n"
+            "/login              3  75.0%\n"
+            "/search             1  25.0%\n"
+            "\n"
+            "Methods: 2 distinct\n"
+            "httpMethod  requests  share\n"
+            "POST               3  75.0%\n"
+            "GET                1  25.0%\n"
+            "\n"
+            "Responses: 2 distinct\n"
+            "httpResponseCode  requests  share\n"
+            "403                      3  75.0%\n"
+            "200                      1  25.0%\n"
+            "\n"
+            "Parameters: 2 distinct\n"
+            "matchedParameter  matchedLocation  requests  share\n"
+            "user              body                    3  75.0%\n"
+            "q                 url                     1  25.0%\n"
+            "\n"
+            "Severities: 2 distinct\n"
+            "severity  requests  share\n"
+            "High             3  75.0%\n"
+            "Low              1  25.0%\n"
+            "\n"
+            "Samples: 3 distinct\n"
+            "matchedSample    requests  share\n"
+            "' OR 1=1 --             2  50.0%\n"
+            "<script>\\x1b[2J         1  25.0%\n"
+            "line1\\nline2            1  25.0%\n");
+
+  EXPECT_EQ(Run({"summary", "e3", "-o", "json"}), 0) << err.text;
+  EXPECT_EQ(out.text.find('\x1b'), std::string::npos);
+  const auto doc = nlohmann::json::parse(out.text);
+  EXPECT_EQ(doc["id"], "e3");
+  EXPECT_EQ(doc["assetId"], "a/2");
+  EXPECT_EQ(doc["requests"], 4);
+  EXPECT_EQ(doc["time"], nlohmann::json::parse(R"({"column": "eventTime", "first": "2024-11-15T08:00:00Z",
+      "last": "2024-11-15T08:00:02Z", "unreadable": 1, "bucketSeconds": 1,
+      "buckets": [{"start": "2024-11-15T08:00:00Z", "count": 1}, {"start": "2024-11-15T08:00:01Z", "count": 0},
+                  {"start": "2024-11-15T08:00:02Z", "count": 2}]})"));
+  EXPECT_EQ(doc["sources"], nlohmann::json::parse(R"({"columns": ["sourceIp"], "distinct": 2, "exact": true,
+      "top": [{"sourceIp": "10.0.0.7", "count": 3, "share": 0.75},
+              {"sourceIp": "10.0.0.8", "count": 1, "share": 0.25}]})"));
+  EXPECT_FALSE(doc.contains("identifiers"));  // the same as the sources
+  EXPECT_EQ(doc["parameters"]["top"][0],
+            nlohmann::json::parse(
+                R"({"matchedParameter": "user", "matchedLocation": "body", "count": 3, "share": 0.75})"));
+  EXPECT_EQ(doc["samples"]["top"][1]["matchedSample"], "<script>\x1b[2J");
+  EXPECT_EQ(doc["samples"]["top"][2]["matchedSample"], "line1\nline2");
+
+  // With -asset only the logs are asked for; an unknown ID fails.
+  service.Forget();
+  EXPECT_EQ(Run({"summary", "-asset", "a/2", "e3"}), 0);
+  EXPECT_THAT(service.Targets(), ElementsAre("GET /api/v2/assets/a%2F2/logs?id=e3"));
+  EXPECT_EQ(Run({"summary", "zz"}), 1);
+  EXPECT_EQ(out.text, "");
+  EXPECT_THAT(err.text, HasSubstr("no tuning suggestion has the ID: zz"));
+  service.Answer("/api/v2/assets/a%2F2/logs", {200, "a,b\n1\n"});
+  EXPECT_EQ(Run({"summary", "e3"}), 1);
+  EXPECT_THAT(err.text,
+              HasSubstr("cannot get the logs of tuning suggestion: e3: Error while reading tuning logs file"));
+}
+
 TEST_F(Commands, DecideSendsOneRequestPerAssetAfterCheckingEveryId) {
   ServeEvents();
   input = "e2,DISMISS\n# reviewed\ne3,malicious\n";  // sent in the order of the suggestions

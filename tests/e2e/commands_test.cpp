@@ -225,7 +225,7 @@ TEST_P(CommandMode, AWordThatIsNoCommandIsAUsageErrorWithoutReadingInput) {
   EXPECT_EQ(typo.status, 2);
   EXPECT_EQ(typo.out, "");
   EXPECT_THAT(typo.err, AllOf(StartsWith("unknown command \"stat\" (did you mean \"stats\"?)\n"),
-                              HasSubstr("The commands are stats, events, logs, decide")));
+                              HasSubstr("The commands are stats, events, logs, summary, decide")));
   // Nothing was detected, started or asked.
   EXPECT_THAT(sim->Calls(), IsEmpty());
   EXPECT_THAT(sim->Requests(), IsEmpty());

@@ -112,6 +112,30 @@ TEST_F(LogsFiles, AFullTemporaryDirectoryIsNamedAndTheToolGoesOn) {
   EXPECT_TRUE(fs::is_empty(spool));  // the tmpfs went with the sandbox
 }
 
+// An answer without end into a small temporary directory: the download
+// stops at the first write the full disk refuses, and the message names the
+// full disk, not the size limit that an endless answer would reach at last.
+TEST_F(LogsFiles, AFullTemporaryDirectoryStopsAnEndlessAnswer) {
+  sim->SetFaults(R"([{"endpoint": "logs", "action": "endless"}])");
+  e2e::Run run = Session("");
+  run.args = {"-env", "embedded", "logs", "f3a1", "-asset", "shop-frontend", "-o", "csv"};
+  run.prepare = "mount -t tmpfs -o size=256k tmpfs " + spool.string();
+  run.timeLimit = std::chrono::seconds(20);
+  auto outcome = box.Exec(run);
+  ASSERT_EQ(outcome.setupError, "");
+  ASSERT_FALSE(outcome.timedOut) << "the download went on past the full disk";
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_THAT(outcome.err, HasSubstr("cannot keep the tuning logs in a temporary file in " + spool.string() +
+                                     ": no space left on device\n"));
+  EXPECT_THAT(outcome.err, testing::Not(HasSubstr("size limit")));
+  // What came before the disk was full: about the tmpfs, no more.
+  const std::string log = box.ReadLog();
+  const size_t at = log.find("got tuning logs: 0 rows, ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stoull(log.substr(at + 25)), 4u << 20);
+}
+
 // A full disk in the log directory fails the export and keeps the earlier one
 // whole, with no temporary file left beside it.
 TEST_F(LogsFiles, AnExportOntoAFullDiskKeepsTheEarlierExport) {

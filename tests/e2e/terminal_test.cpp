@@ -90,7 +90,8 @@ TEST_F(AtTerminal, ReportsAndLogsGoThroughThePagerAndTheMenuComesBack) {
   EXPECT_THAT(out, Not(HasSubstr(" Statistics\n")));
   EXPECT_THAT(out, Not(HasSubstr("Learning Events Decided")));
   EXPECT_THAT(out, Not(HasSubstr("\"attackTypes\"")));
-  EXPECT_THAT(out, HasSubstr("Do you still want to show on screen? (y/n)\n1. View logs\n"));
+  // Back from the pager, the screen again: the summary of the logs, then the menu.
+  EXPECT_THAT(out, HasSubstr("Do you still want to show on screen? (y/n)\nRequests    3 from "));
   EXPECT_TRUE(out.ends_with("[tarn-gate] choose option:Exiting tool\n")) << out;
 }
 
@@ -154,8 +155,8 @@ TEST_F(AtTerminal, QuittingThePagerEarlyOnAHundredThousandRowsLosesNothing) {
                          kAllAssetsReports);
   const std::string& out = outcome.out;
   EXPECT_THAT(out, HasSubstr("The number of logs rows is: 100001\nDo you still want to show on screen? (y/n)"
-                             "\n1. View logs\n"));
-  EXPECT_THAT(out, Not(HasSubstr("/api/login/")));
+                             "\nRequests    100,000 from "));
+  EXPECT_THAT(out, Not(HasSubstr("\"httpUriPath\": \"/api/login/")));  // the view went to the pager only
   EXPECT_THAT(out, Not(HasSubstr("roken pipe")));
   EXPECT_THAT(out, HasSubstr("1 decision sent to 1 asset\n"));
   EXPECT_TRUE(out.ends_with("Exiting tool\n")) << out;
@@ -166,6 +167,35 @@ TEST_F(AtTerminal, QuittingThePagerEarlyOnAHundredThousandRowsLosesNothing) {
     }
   }
   EXPECT_TRUE(posted);
+}
+
+// The suggestion screen sums up its logs above the menu at a terminal, in
+// block elements where the locale is UTF-8; piped, it shows the menu alone.
+TEST_F(AtTerminal, TheSuggestionScreenSumsUpItsLogs) {
+  const std::string input = "2\n1\n1\n1\nB\nB\nb\nq\n";
+  // Three requests an hour apart: 41 buckets of three minutes. The last
+  // line is as wide as the terminal allows.
+  const std::string gap(19, ' ');
+  const std::string block =
+      "Choose Tuning ID:\n"
+      "Requests    3 from 2024-11-15T08:10:20.031Z to 2024-11-15T10:10:22.231Z\n"
+      "Over time   \u2588" + gap + "\u2588" + gap + "\u2588  3m each\n"
+      "Sources     2 distinct: 10.0.0.7 66.7%, 192.0.2.14 33.3%\n"
+      "URLs        1 distinct: /api/login 100.0%\n"
+      "Methods     2 distinct: GET 66.7%, POST 33.3%\n"
+      "Parameters  2 distinct: q 66.7%, <nil> 33.3%\n"
+      "Samples     3 distinct: <nil> 33.3%, he said \"hi\", then left 33.3%, shoes, r";
+  auto outcome = exec(input, {{"NO_COLOR", "1"}, {"LANG", "C.UTF-8"}});
+  EXPECT_THAT(outcome.out, HasSubstr(block));
+  EXPECT_THAT(outcome.out, testing::ContainsRegex("Samples .*\n\n1. View logs\n"));
+
+  auto ascii = exec(input, {{"NO_COLOR", "1"}});
+  EXPECT_THAT(ascii.out, HasSubstr("\nOver time   #" + gap + "#" + gap + "#  3m each\n"));
+
+  // Piped, leaving the tuning screens asks even with nothing to lose.
+  auto piped = exec("2\n1\n1\n1\nB\nB\nb\ny\nq\n", {{"LANG", "C.UTF-8"}}, false);
+  EXPECT_THAT(piped.out, Not(HasSubstr("Requests ")));
+  EXPECT_THAT(piped.out, HasSubstr("B. Back\n\n\n1. View logs\n"));
 }
 
 // A compound $PAGER keeps a shell between the tool and the pager. The quit

@@ -5,6 +5,7 @@
 // is and how much leaving would lose. Piped, the same screens stay as they
 // are (the other tests of this folder).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ ports::Output& AsTerminal(RecordingOutput& out) {
 
 // The flow of tuning_screens_test.cpp (shop: s1, s2; blog: b1) at a terminal.
 struct AtTerminal : menus_test::Flow {
-  AtTerminal() : aids(AsTerminal(out), Xterm(), pager) { state.Aids = &aids; }
+  explicit AtTerminal(const term::Settings& settings = Xterm(), ports::TerminalSize size = {80, 24})
+      : aids((out.SayTerminal(size), out), settings, pager) {
+    state.Aids = &aids;
+  }
   RecordingPager pager;
   term::TerminalAids aids;
 };
@@ -105,6 +109,52 @@ TEST(AtTerminal, TheLogsViewGoesThroughThePagerAndQuittingKeepsTheScreen) {
   f.pager.received.clear();
   f.Walk(screen, {"1", "y"});
   EXPECT_TRUE(f.pager.received.ends_with("\"url\": \"/a29999\"\n}\n\n===================================\n"));
+}
+
+// Above its menu the suggestion screen sums up its logs, values written
+// visibly and cut, the sparkline in blocks where the locale is UTF-8.
+TEST(AtTerminal, TheSuggestionScreenShowsTheLogsSummaryAboveItsMenu) {
+  const std::string logs =
+      "eventTime,sourceIp,httpUriPath,matchedSample\n"
+      "2024-11-15T08:00:00Z,10.0.0.7,/login,\"a\x1b[2Jb\"\n"
+      "2024-11-15T08:00:02Z,10.0.0.7,/login,x\n"
+      "2024-11-15T08:00:02Z,10.0.0.8,/a-path-long-enough-to-be-cut-at-twenty-eight,x\n"
+      "later,10.0.0.9,/x,x\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> lang;
+    std::string sparkline, cutPath;
+  };
+  const Case cases[] = {
+      {"UTF-8", "C.UTF-8", "\u2584 \u2588", "/a-path-long-enough-to-be-c\u2026"},
+      {"another locale", std::nullopt, "# #", "/a-path-long-enough-to-be..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    term::Settings settings = Xterm();
+    settings.lang = c.lang;
+    AtTerminal f(settings, {120, 40});
+    f.service->answers[menus_test::kShopLogs] = logs;
+    StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
+    const std::string block =
+        "\n"
+        "Requests    4 from 2024-11-15T08:00:00Z to 2024-11-15T08:00:02Z, 1 without a readable eventTime\n"
+        "Over time   " + c.sparkline + "  1s each\n"
+        "Sources     3 distinct: 10.0.0.7 50.0%, 10.0.0.8 25.0%, 10.0.0.9 25.0%\n"
+        "URLs        3 distinct: /login 50.0%, " + c.cutPath + " 25.0%, /x 25.0%\n"
+        "Samples     2 distinct: x 75.0%, a\\x1b[2Jb 25.0%\n";
+    EXPECT_EQ(f.Show(screen), block + "\n1. View logs\n2. Export logs to 'chosenTuningLogs.csv'\n3. set a decision\n"
+                                      "S. Save\nB. Back\n\n");
+    // Shown again with the menu, after a view of the logs.
+    f.Walk(screen, {"1", "y"});
+    EXPECT_TRUE(f.Show(screen).starts_with(block + "\n1. View logs\n"));
+  }
+
+  // On a narrow terminal each line is cut to fit.
+  AtTerminal narrow(Xterm(), {40, 24});
+  narrow.service->answers[menus_test::kShopLogs] = logs;
+  EXPECT_THAT(narrow.Show(narrow.Walk(narrow.Enter(), {"1", "1", "1"})),
+              HasSubstr("\nRequests    4 from 2024-11-15T08:00:...\n"));
 }
 
 TEST(AtTerminal, ListsAndTheDecisionMenuColourSeverityAndDecision) {
@@ -225,6 +275,7 @@ TEST(Piped, TheSameStepsShowNoneOfIt) {
   StagePtr all = f.Answer(tuning, "1");
   EXPECT_THAT(f.Show(all), Not(HasSubstr("\033[")));
   StagePtr screen = f.Walk(all, {"1", "1"});
+  EXPECT_TRUE(f.Show(screen).starts_with("\n1. View logs\n"));  // no summary of the logs
   StagePtr decide = f.Answer(screen, "3");
   EXPECT_EQ(f.Answer(decide, "2"), screen);
   EXPECT_EQ(f.printed, "");

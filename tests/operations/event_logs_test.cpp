@@ -14,6 +14,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ops_test::OpsTest;
 
 // The names in a directory.
@@ -59,8 +60,12 @@ TEST_F(OpsTest, LogsRequestEscapesAssetAndIdAndReadsTheCsv) {
   ASSERT_EQ(reqs[0].params.size(), 1u);
   EXPECT_EQ(reqs[0].params.begin()->first, "id");
   EXPECT_EQ(reqs[0].params.begin()->second, "f3&x=1 y");
-  EXPECT_THAT(LogLines(),
-              Contains("INFO: got tuning logs: [[url source] [/x 1.2.3.4, 5.6.7.8] [/y ]] for tuningID: f3&x=1 y"));
+  // The log says how much came, never what: the cells hold clients'
+  // addresses, headers and tokens.
+  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: 3 rows, 39 bytes for tuningID: f3&x=1 y"));
+  for (const char* cell : {"url", "source", "/x", "1.2.3.4", "5.6.7.8", "/y"}) {
+    EXPECT_THAT(Log(), Not(HasSubstr(cell))) << cell;
+  }
 }
 
 TEST_F(OpsTest, LogsAnswersAndFailures) {
@@ -68,14 +73,14 @@ TEST_F(OpsTest, LogsAnswersAndFailures) {
   auto empty = operations::GetTuningEventLogs(state, Event("e0", "a1"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->Rows(), 0u);
-  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: [] for tuningID: e0"));
+  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: 0 rows, 0 bytes for tuningID: e0"));
 
   service.Answer("/api/v2/assets/ragged/logs", {200, "a,b\nc\n"});
   auto ragged = operations::GetTuningEventLogs(state, Event("e1", "ragged"));
   ASSERT_FALSE(ragged);
   EXPECT_THAT(ragged.error().Plain(), testing::StartsWith("Error while reading tuning logs file\n: "));
   ASSERT_NE(ragged.error().Cause(), nullptr);
-  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: [] for tuningID: e1"));
+  EXPECT_THAT(LogLines(), Contains("INFO: got tuning logs: 0 rows, 6 bytes for tuningID: e1"));
 
   service.Answer("/api/v2/assets/gone/logs", {404, "no logs"});
   auto gone = operations::GetTuningEventLogs(state, Event("e2", "gone"));

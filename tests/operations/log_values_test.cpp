@@ -57,8 +57,7 @@ TEST_F(OpsTest, OutsideValuesStayOnTheirLogLine) {
   EXPECT_THAT(lines, Contains("INFO: Getting statistics for asset: a\\nERROR: forged \\x1b[31m"));
   EXPECT_THAT(lines, Contains("WARNING: Tuning event response for asset: a\\nERROR: forged \\x1b[31m is: "
                               "Tuning events not found\\nERROR: forged"));
-  EXPECT_THAT(lines, Contains("INFO: got tuning logs: [[h] [x\\nERROR: forged\\x1b]0;t\\x07]] "
-                              "for tuningID: e\\nERROR: forged"));
+  EXPECT_THAT(lines, Contains("INFO: got tuning logs: 2 rows, 26 bytes for tuningID: e\\nERROR: forged"));
   EXPECT_THAT(lines, Contains("INFO: tuning decisions per asset to save: "
                               "map[a\\nERROR: forged \\x1b[31m:[{e\\nERROR: forged benign\\x1b}]]"));
 }

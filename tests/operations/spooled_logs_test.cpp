@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "harness.h"
 #include "operations/operations.h"
 #include "text/csv.h"
+#include "text/logs_summary.h"
 #include "text/logs_view.h"
 
 namespace {
@@ -111,21 +114,8 @@ TEST_F(OpsTest, LogsOfManyPiecesReadBackAsTheWholeTable) {
     EXPECT_TRUE(again == whole) << "pieces of " << piece;
   }
 
-  // The log line holds every record, as it did when the table was in memory,
-  // with the line breaks inside fields written visibly.
-  auto visible = [](std::string_view field) {
-    std::string out;
-    for (char ch : field) out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-    return out;
-  };
-  std::string records = "[";
-  for (size_t r = 0; r < whole.Rows(); ++r) {
-    records += r ? " [" : "[";
-    for (size_t c = 0; c < whole.Fields(r); ++c) records += (c ? " " : "") + visible(whole.Field(r, c));
-    records += "]";
-  }
-  records += "]";
-  EXPECT_THAT(Log(), testing::HasSubstr("got tuning logs: " + records + " for tuningID: e1\n"));
+  EXPECT_THAT(Log(), testing::HasSubstr(fmt::format("got tuning logs: {} rows, {} bytes for tuningID: e1\n",
+                                                     whole.Rows(), csv.size())));
 }
 
 TEST_F(OpsTest, TheKeptFileHasNoNameAndGoesWithItsLogs) {
@@ -174,6 +164,49 @@ TEST_F(OpsTest, AnUnusableTemporaryDirectoryIsAClearError) {
   auto failed = operations::GetTuningEventLogs(state, Event("e1", "a1"));
   ASSERT_FALSE(failed);
   EXPECT_EQ(operations::SpoolFailure(failed.error()), nullptr);
+}
+
+// A record too large to handle is refused with a message the operator is
+// shown; one just within the bound is kept and written out whole.
+TEST_F(OpsTest, ARecordTooLargeIsRefusedAndOneWithinTheBoundIsWrittenWhole) {
+  const std::string within(text::kMaxRecord - 64, 'w');
+  service.Answer("/api/v2/assets/a1/logs", {200, "id,sample\n1,\"" + within + "\"\n2,x\n"});
+  auto kept = operations::GetTuningEventLogs(state, Event("e1", "a1"));
+  ASSERT_TRUE(kept) << kept.error().Plain();
+  std::string view;
+  ASSERT_TRUE(kept->WriteView([&](std::string_view piece) -> errors::Status {
+    view.append(piece);
+    return {};
+  }));
+  EXPECT_TRUE(view == "{\n    \"id\": \"1\",\n    \"sample\": \"" + within + "\"\n}\n{\n    \"id\": \"2\",\n"
+                      "    \"sample\": \"x\"\n}\n");
+
+  service.Answer("/api/v2/assets/a1/logs", {200, "id,sample\n1,x\n2,\"" + std::string(text::kMaxRecord, 'o') + "\"\n"});
+  auto refused = operations::GetTuningEventLogs(state, Event("e2", "a1"));
+  ASSERT_FALSE(refused);
+  const std::string why = "cannot handle the tuning logs: record on line 3 is larger than 16 MiB: too large to handle";
+  EXPECT_EQ(refused.error().Plain(), "Failed To get logs for tuning event: e2: " + why);
+  const errors::Error* told = operations::SpoolFailure(refused.error());
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(told->Plain(), why);
+}
+
+// A summary alone keeps nothing: it needs no temporary directory at all.
+TEST_F(OpsTest, ASummaryKeepsNothing) {
+  TempDirFor use(dir / "missing");
+  service.Answer("/api/v2/assets/a1/logs", {200, "sourceIp\n10.0.0.7\n10.0.0.7\n"});
+  text::LogsSummarizer summarizer;
+  auto summed = operations::SummarizeTuningEventLogs(state, Event("e1", "a1"), summarizer);
+  ASSERT_TRUE(summed) << summed.error().Plain();
+  EXPECT_EQ(summarizer.Finish().requests, 2u);
+  EXPECT_THAT(Log(), testing::HasSubstr("got tuning logs: 3 rows, 27 bytes for tuningID: e1\n"));
+
+  // Its failures are those of the fetch.
+  service.Answer("/api/v2/assets/a1/logs", {200, "a,b\n1\n"});
+  text::LogsSummarizer again;
+  auto ragged = operations::SummarizeTuningEventLogs(state, Event("e1", "a1"), again);
+  ASSERT_FALSE(ragged);
+  EXPECT_EQ(ragged.error().Plain(), "Error while reading tuning logs file\n: record on line 2: wrong number of fields");
 }
 
 TEST(SpooledLogs, EmptyLogsHaveNoRecordsAndWriteNothing) {

@@ -267,4 +267,35 @@ TEST(Interactive, OnlyWhenStandardOutputIsATerminal) {
   EXPECT_FALSE(ports::NoAids().Interactive());
 }
 
+TEST(Unicode, TheFirstLocaleVariableSetSaysAndOnlyAtATerminal) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> lcAll, lcCtype, lang;
+    bool terminal;
+    bool unicode;
+  };
+  const std::vector<Case> cases = {
+      {"LANG", std::nullopt, std::nullopt, "en_US.UTF-8", true, true},
+      {"utf8 in any case", std::nullopt, std::nullopt, "C.utf8", true, true},
+      {"LC_CTYPE before LANG", std::nullopt, "C", "en_US.UTF-8", true, false},
+      {"LC_ALL before both", "de_DE.UTF-8", "C", "C", true, true},
+      {"an empty one is passed over", "", std::nullopt, "C.UTF-8", true, true},
+      {"a locale of another set", std::nullopt, std::nullopt, "en_US.ISO-8859-1", true, false},
+      {"none", std::nullopt, std::nullopt, std::nullopt, true, false},
+      {"not a terminal", std::nullopt, std::nullopt, "C.UTF-8", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingOutput out;
+    if (c.terminal) out.SayTerminal();
+    term::Settings s = Usual();
+    s.lcAll = c.lcAll;
+    s.lcCtype = c.lcCtype;
+    s.lang = c.lang;
+    RecordingPager pager;
+    EXPECT_EQ(term::TerminalAids(out, s, pager).Unicode(), c.unicode);
+  }
+  EXPECT_FALSE(ports::NoAids().Unicode());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // small the blocks of output are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,69 @@ TEST(CsvBlocks, OutputPiecesStayNearTheirSize) {
   // A piece goes out once it passes its size, after the row that passed it.
   EXPECT_GE(got.largestPiece, 1000u);
   EXPECT_LT(got.largestPiece, 1100u);
+}
+
+// A record longer than the bound fails the reading with the whole-text
+// reader's message, and read in pieces it fails as soon as the text held
+// passes the bound, long before the record ends.
+TEST(CsvBlocks, ARecordPastTheBoundIsRefusedEarly) {
+  struct Case {
+    std::string in;
+    std::string error;  // empty: read
+  };
+  const std::string longField = "\"" + std::string(500, 'x') + "\"";
+  const Case cases[] = {
+      {"a,b\n1,2\n", ""},
+      {"abcdefghijklmno\n", ""},  // 16 bytes with its line end: just within
+      {"a,b\n1,2\n12345678901234,6\n", "record on line 3 is larger than 16 bytes: too large to handle"},
+      {"h\n\n\n" + longField + "\n", "record on line 4 is larger than 16 bytes: too large to handle"},
+      {"h\n" + longField, "record on line 2 is larger than 16 bytes: too large to handle"},
+      {"a,b\n1\n", "record on line 2: wrong number of fields"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.substr(0, 40));
+    text::CsvTable table;
+    std::string whole;
+    EXPECT_EQ(text::ReadCsv(c.in, table, whole, 16), c.error.empty());
+    EXPECT_EQ(whole, c.error);
+
+    text::CsvBlocks blocks([](const text::CsvTable&) { return true; }, 16);
+    std::string error;
+    size_t fed = 0;
+    bool ok = true;
+    for (; ok && fed < c.in.size(); fed += 4) ok = blocks.Feed(c.in.substr(fed, 4), error);
+    if (ok) ok = blocks.Finish(error);
+    EXPECT_EQ(ok, c.error.empty());
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(blocks.TooLarge(), c.error.find("too large") != std::string::npos);
+    if (c.in.size() > 100) {
+      EXPECT_LT(fed, 40u) << "read on past the bound";
+    }
+  }
+}
+
+// A long value is written a slice at a time, never cutting a character, and
+// the text is the one-shot text; no piece holds much more than a slice.
+TEST(PrettyRowsStream, ALongValueGoesOutInSlices) {
+  std::string value;
+  while (value.size() < 300 * 1024) value += "abc\xE2\x82\xAC\x01\xE2\x80\xA8\"<\xF0\x9F\x98\x80\xFFz";
+  text::CsvTable table;
+  table.AddRow({"k", "note"});
+  table.AddRow({value, "n"});
+  table.AddRow({"short", value.substr(0, 70000)});
+  const std::string whole = text::PrettyRows(table);
+  std::string got;
+  size_t largest = 0;
+  text::PrettyRowsStream stream([&](std::string_view piece) {
+    got.append(piece);
+    largest = std::max(largest, piece.size());
+    return true;
+  }, 1000);
+  ASSERT_TRUE(stream.Take(table));
+  ASSERT_TRUE(stream.Flush());
+  EXPECT_TRUE(got == whole);
+  EXPECT_GT(whole.size(), 700'000u);
+  EXPECT_LT(largest, 6u * 64 * 1024 + 1000);
 }
 
 TEST(CsvBlocks, ATakerThatStopsEndsTheReading) {

@@ -120,7 +120,8 @@ TEST_F(TuningService, OnlyStatus200Succeeds) {
 }
 
 // A streamed answer reaches the sink whole and only when it succeeded; a
-// failing answer keeps its body for the error text and feeds nothing.
+// failing answer keeps its body for the error text and feeds nothing; a sink
+// that wants no more ends the request at once.
 TEST_F(TuningService, StreamedAnswersFeedTheSinkOnlyOnSuccess) {
   std::string big(3 << 20, 'x');
   big[12345] = '\n';
@@ -133,6 +134,7 @@ TEST_F(TuningService, StreamedAnswersFeedTheSinkOnlyOnSuccess) {
   auto sink = [&](std::string_view piece) {
     got += piece;
     ++pieces;
+    return true;
   };
   auto ok = adapter->SendRequestTo("/big", "", sink);
   ASSERT_TRUE(ok) << ok.error().Plain();
@@ -145,6 +147,14 @@ TEST_F(TuningService, StreamedAnswersFeedTheSinkOnlyOnSuccess) {
   EXPECT_EQ(missing.error().Plain(),
             "request " + Url("/api/v2/missing") + " return non ok response code: 404, body: no such asset");
   EXPECT_EQ(got, "");
+
+  pieces = 0;
+  auto stopped = adapter->SendRequestTo("/big", "", [&](std::string_view) { return ++pieces < 2; });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().Plain(), "Get \"" + Url("/api/v2/big") + "\": the answer was not taken");
+  EXPECT_EQ(pieces, 2u);
+  auto again = adapter->SendRequestTo("/big", "", sink);
+  EXPECT_TRUE(again) << again.error().Plain();
 }
 
 TEST_F(TuningService, LogsTheUrlBeforeAndTheStatusWithADumpAfter) {

@@ -110,7 +110,10 @@ TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
     std::uint64_t taken = 0;
     errors::Status status;
     if (c.streamed) {
-      status = adapter->SendRequestTo(c.uri, "", [&](std::string_view piece) { taken += piece.size(); });
+      status = adapter->SendRequestTo(c.uri, "", [&](std::string_view piece) {
+        taken += piece.size();
+        return true;
+      });
     } else {
       auto got = adapter->SendRequest(c.uri, "");
       if (got) taken = got->size();
@@ -211,7 +214,10 @@ TEST(TimeLimits, HeldAnswersEndWithinTheirTimeAndStreamedOnesKeepTheirPace) {
     size_t length = 0;
     errors::Status status;
     if (c.streamed) {
-      status = adapter->SendRequestTo(c.uri, c.body, [&](std::string_view piece) { length += piece.size(); });
+      status = adapter->SendRequestTo(c.uri, c.body, [&](std::string_view piece) {
+        length += piece.size();
+        return true;
+      });
     } else {
       auto got = adapter->SendRequest(c.uri, c.body);
       if (got) length = got->size();
