@@ -1,41 +1,35 @@
 // The decision menu of one tuning suggestion: the four decisions, numbered.
 #pragma once
 
-#include <array>
-#include <string>
-#include <string_view>
+#include <cstddef>
 
 #include "menus/menu.h"
-#include "menus/tuning_screen.h"
-#include "model/reports.h"
-#include "model/tuning.h"
+#include "menus/tuning_session.h"
 
 namespace menus {
 
-using model::tuningDecisions;
-
-class ApplyDecisionMenu : public Menu {
+class DecisionMenu : public Menu {
  public:
-  ApplyDecisionMenu(RecordRef chosen, StageRef back, const Tuning& tuning);
+  DecisionMenu(TuningSession& session, RecordRef chosen, StageRef back);
 
   // The suggestion in full, with the decision it holds now, then the entries.
   void Display(model::State& state) override;
-  // Stores the decision numbered key in the record and goes back. Nothing is
-  // sent: the decision reaches the service with the list's Save. At a
+  // Stores the decision numbered number in the record and goes back. Nothing
+  // is sent: the decision reaches the service with the list's Save. At a
   // terminal it says so: "<title>: benign (not saved yet)".
-  StagePtr setTuningDecision(model::State& state, const std::string& key);
+  StagePtr StoreDecision(model::State& state, size_t number);
 
-  // The record in the tuning screen's list, never a copy.
+  // The record in the session, never a copy.
   RecordRef chosenTuning;
   // The suggestion screen that made this menu.
   StageRef back;
 
  private:
-  const Tuning& tuning_;  // the tuning screen of the record, alive while this menu is
+  const TuningSession& session_;
 };
 
-// The decision menu of chosen (a record of tuning), owned by screen (the
+// The decision menu of chosen (a record of session), owned by screen (the
 // suggestion screen it goes back to); "/" asks, then leads to the main menu.
-ApplyDecisionMenu& newApplyDecision(Menu& screen, RecordRef chosen, const Tuning& tuning);
+DecisionMenu& NewDecisionMenu(Menu& screen, TuningSession& session, RecordRef chosen);
 
 }  // namespace menus

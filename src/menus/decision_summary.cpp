@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "menus/decision_menu.h"
+#include "model/reports.h"
 #include "text/visible.h"
 
 namespace menus {
@@ -18,7 +18,7 @@ std::string counted(size_t n, std::string_view word) { return fmt::format("{} {}
 // them in order of appearance.
 std::vector<std::pair<std::string, size_t>> byKind(const std::vector<model::TuningDecision>& decisions) {
   std::vector<std::pair<std::string, size_t>> kinds;
-  for (std::string_view known : tuningDecisions) kinds.emplace_back(std::string(known), 0);
+  for (std::string_view known : model::tuningDecisions) kinds.emplace_back(std::string(known), 0);
   for (const model::TuningDecision& d : decisions) {
     auto it = kinds.begin();
     while (it != kinds.end() && it->first != d.Decision) ++it;

@@ -2,22 +2,21 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "menus/menu.h"
 
 namespace menus {
 
-class Main : public Menu {
+class MainMenu : public Menu {
  public:
-  Main();
+  MainMenu();
   // Entry 2: fetches the tuning suggestions and leads to a new tuning screen,
   // or reports why not and stays here.
-  StagePtr newTuningMenu(model::State& state, const std::string& key);
+  StagePtr OpenTuningScreen(model::State& state);
 };
 
 // A new main menu, a stage of its own: 1 statistics, 2 tuning suggestions,
 // 3 decisions, Q quit.
-std::shared_ptr<Main> NewMainMenu();
+std::shared_ptr<MainMenu> NewMainMenu();
 
 }  // namespace menus

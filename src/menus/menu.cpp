@@ -116,8 +116,6 @@ void Menu::AddSave(HandlerFunc save) {
   AddCommand("", "Save", std::move(save));
 }
 
-void Menu::AddMainMenu(StageRef mainMenu) { AddCommand("/", "", SimpleTransitHandler(std::move(mainMenu))); }
-
 HandlerFunc SimpleTransitHandler(StageRef next) {
   return [next = std::move(next)](model::State&, const std::string&) { return Alive(next); };
 }

@@ -22,21 +22,21 @@
 //
 // How a screen of its own is built on Menu (the tuning screens follow this):
 //
-//   class Tuning : public Menu {
+//   class TuningScreen : public Menu {
 //    public:
-//     explicit Tuning(std::vector<model::TuneEvent> events)
-//         : Menu("[tarn-gate/tuning] Choose option:"), tuningEvents(std::move(events)) {}
+//     TuningScreen(std::vector<model::TuneEvent> events, StageRef home)
+//         : Menu("[tarn-gate/tuning] Choose option:"), session_(std::move(events), std::move(home)) {}
 //     // Override Display only when the screen shows more than its entries;
 //     // end it with Menu::Display(state) so the entry lines follow the header.
-//     std::vector<model::TuneEvent> tuningEvents;  // the screen's own data
+//     TuningSession session_;  // the screen's own data
 //   };
 //
-//   auto t = NewStage<Tuning>(std::move(events));  // made on demand
-//   t->Keep(home);                                 // the stage it came from
-//   auto& list = t->Own(std::make_unique<TuningEvents>(*t, "All Assets"));  // built with it
+//   auto t = NewStage<TuningScreen>(std::move(events), home);  // made on demand
+//   t->Keep(home);                                             // the stage it came from
+//   auto& list = NewAllAssetsList(*t, t->Session());           // built with it (Own)
 //   t->AddOption("1", "Show ...", SimpleTransitHandler(list.Ref()));
 //   t->AddOption("2", "Choose asset to view",
-//                [tp = t.get()](model::State& s, const std::string& key) { return tp->chooseAsset(s, key); });
+//                [tp = t.get()](model::State& s, const std::string&) { return tp->ChooseAsset(s, 1); });
 //   return t;   // a handler returns it as the next stage
 //
 // - Give a screen its owner (NewStage, Own) before wiring entries that lead
@@ -144,8 +144,6 @@ class Menu : public model::MenuStage {
   // "S" / "Save" and a hidden entry with the empty key, so that pressing only
   // Enter saves too.
   void AddSave(HandlerFunc save);
-  // The hidden "/" that leads to mainMenu (in practice a confirmation first).
-  void AddMainMenu(StageRef mainMenu);
 
   const std::vector<Option>& Opts() const { return opts_; }
   const std::vector<Option>& Commands() const { return commands_; }

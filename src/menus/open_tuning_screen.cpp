@@ -4,7 +4,7 @@
 
 namespace menus {
 
-StagePtr Main::newTuningMenu(model::State& state, const std::string&) {
+StagePtr MainMenu::OpenTuningScreen(model::State& state) {
   if (!state.AgentIsRunning) {
     state.Out->Print("cannot get tuning, {}\n", "no agent was detected");
     return Self();

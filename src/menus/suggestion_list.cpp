@@ -1,43 +1,27 @@
 #include "menus/suggestion_list.h"
 
-#include <charconv>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "logs/log.h"
-#include "menus/decision_summary.h"
-#include "menus/numbered_chooser.h"
-#include "menus/painted.h"
+#include "menus/ask_to_apply.h"
+#include "menus/numbered_choices.h"
+#include "menus/painted_event.h"
 #include "menus/suggestion_screen.h"
-#include "menus/yes_or_no.h"
-#include "operations/operations.h"
+#include "text/integer.h"
 #include "text/visible.h"
 
 namespace menus {
 
 namespace {
 
-// "Do you want to apply now? (y/n)". At a terminal it first lists what a
-// yes would send.
-class ApplyQuestion final : public YesOrNoMenu {
- public:
-  explicit ApplyQuestion(TuningEvents& list) : YesOrNoMenu("Do you want to apply now? (y/n)"), list_(list) {}
-  void Display(model::State& state) override {
-    if (!state.Aids->Interactive()) return;
-    state.Out->Write(ports::Stream::Out, SendSummary(*state.Aids, list_.tuning().PendingByAsset()));
-  }
-
- private:
-  TuningEvents& list_;  // kept alive by the question
-};
-
 // The suggestion selection: the one-line form of each suggestion the list
 // shows, numbered in the list. Where colour applies, the severity that ends
 // each line is set off.
 class SuggestionChooser final : public Menu {
  public:
-  explicit SuggestionChooser(const TuningEvents& list) : list_(list) {}
+  explicit SuggestionChooser(const SuggestionList& list) : list_(list) {}
 
   void Display(model::State& state) override {
     std::string lines;
@@ -62,33 +46,31 @@ class SuggestionChooser final : public Menu {
  private:
   // The record a numbered entry stands for; none for Back.
   const model::TuneEvent* entryRecord(const std::string& key) const {
-    int64_t number = 0;
-    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
-    if (ec != std::errc() || end != key.data() + key.size()) return nullptr;
-    const std::optional<size_t> at = list_.RecordOf(number);
-    return at ? &list_.tuningEvents[*at] : nullptr;
+    const auto number = text::ParseInt(key, text::IntSyntax::decimal);
+    if (!number || *number < 1) return nullptr;
+    const std::optional<size_t> at = list_.RecordOf(static_cast<size_t>(*number));
+    return at ? &list_.Session().records[*at] : nullptr;
   }
 
-  const TuningEvents& list_;  // the list that owns this screen
+  const SuggestionList& list_;  // the list that owns this screen
 };
 
 // The one-line forms of what the list shows, numbered from 1.
-std::vector<std::string> shownChoices(const TuningEvents& list) {
+std::vector<std::string> shownChoices(const SuggestionList& list) {
   std::vector<std::string> texts;
   texts.reserve(list.Shown().size());
-  for (const size_t at : list.Shown()) texts.push_back(list.tuningEvents[at].Represent());
+  for (const size_t at : list.Shown()) texts.push_back(list.Session().records[at].Represent());
   return texts;
 }
 
-void addListEntries(TuningEvents& list) {
-  Tuning& tuning = list.tuning();
-  // A key is always a number of this list; the selection's Back skips this
-  // list and returns where it would.
+void addListEntries(SuggestionList& list) {
+  TuningSession& session = list.Session();
+  // The selection's Back skips this list and returns where it would.
   Menu& select = list.Own(std::make_unique<SuggestionChooser>(list));
-  AddNumberedChoices(
-      select, tuning.Ref(), shownChoices(list),
-      [l = &list](model::State& s, const std::string& key) { return l->chooseTuningId(s, key); },
-      "[tarn-gate/tuning", "Tuning ID", tuning.Home(), tuning.PendingCounter());
+  AddNumberedChoices(select, session,
+                     {"[tarn-gate/tuning] Choose Tuning ID:", shownChoices(list),
+                      [l = &list](model::State& s, size_t number) { return l->ChooseSuggestion(s, number); },
+                      session.Back()});
   // In a long list the event ID (from the logs, an export file or the
   // command mode) finds a suggestion where its number would take scrolling.
   select.SetLookup([l = &list](const std::string& answer) -> std::optional<std::string> {
@@ -97,63 +79,55 @@ void addListEntries(TuningEvents& list) {
     return std::to_string(*number);
   });
   list.AddOption("1", "Choose tuning suggestion to handle", SimpleTransitHandler(select.Ref()));
-  list.AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->tuning().Ref()); });
-  list.AddBack(tuning.Ref());
+  list.AddSave([&session, l = &list](model::State&, const std::string&) {
+    return AskToApply(session, l->Ref(), session.Back());
+  });
+  list.AddBack(session.Back());
 }
 
 }  // namespace
 
-TuningEvents::TuningEvents(Tuning& tuning, std::string asset)
+SuggestionList::SuggestionList(TuningSession& session, std::string asset)
     : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
-      tuningEvents(tuning.tuningEvents),
       chosenAsset(std::move(asset)),
-      tuning_(tuning) {
-  for (size_t i = 0; i < tuningEvents.size(); ++i) {
-    if (Shows(tuningEvents[i])) shown_.push_back(i);
+      session_(session) {
+  for (size_t i = 0; i < session.records.size(); ++i) {
+    if (Shows(session.records[i])) shown_.push_back(i);
   }
 }
 
-TuningEvents& newAllAssetsMenu(Tuning& tuning) {
-  TuningEvents& list = tuning.Own(std::make_unique<TuningEvents>(tuning, std::string(kAllAssets)));
+SuggestionList& NewAllAssetsList(Menu& tuningScreen, TuningSession& session) {
+  SuggestionList& list = tuningScreen.Own(std::make_unique<SuggestionList>(session, std::string(kAllAssets)));
   addListEntries(list);
   return list;
 }
 
-std::shared_ptr<TuningEvents> newTuningEventsMenu(Tuning& tuning, std::string asset) {
-  auto list = NewStage<TuningEvents>(tuning, std::move(asset));
-  list->Keep(tuning.Self());
+std::shared_ptr<SuggestionList> NewAssetList(TuningSession& session, std::string asset) {
+  auto list = NewStage<SuggestionList>(session, std::move(asset));
+  list->Keep(Alive(session.Back()));
   addListEntries(*list);
   return list;
 }
 
-StagePtr askToApply(TuningEvents& list, StageRef ifNo) {
-  auto question = NewStage<ApplyQuestion>(list);
-  question->AddOption("Y", "Yes",
-                      [l = &list](model::State& s, const std::string& key) { return l->saveDecisions(s, key); });
-  question->AddOption("N", "No", SimpleTransitHandler(std::move(ifNo)));
-  question->Keep(list.Self());
-  return question;
-}
-
-bool TuningEvents::Shows(const model::TuneEvent& event) const {
+bool SuggestionList::Shows(const model::TuneEvent& event) const {
   return chosenAsset == kAllAssets || chosenAsset == event.AssetId;
 }
 
-std::optional<size_t> TuningEvents::RecordOf(int64_t number) const {
-  if (number < 1 || static_cast<uint64_t>(number) > shown_.size()) return std::nullopt;
-  return shown_[static_cast<size_t>(number) - 1];
+std::optional<size_t> SuggestionList::RecordOf(size_t number) const {
+  if (number < 1 || number > shown_.size()) return std::nullopt;
+  return shown_[number - 1];
 }
 
-std::optional<size_t> TuningEvents::NumberOf(std::string_view id) const {
+std::optional<size_t> SuggestionList::NumberOf(std::string_view id) const {
   // An empty ID names nothing: pressing Enter must not pick a suggestion.
   if (id.empty()) return std::nullopt;
   for (size_t n = 0; n < shown_.size(); ++n) {
-    if (tuningEvents[shown_[n]].ID == id) return n + 1;
+    if (session_.records[shown_[n]].ID == id) return n + 1;
   }
   return std::nullopt;
 }
 
-void TuningEvents::Display(model::State& state) {
+void SuggestionList::Display(model::State& state) {
   const std::string shownAsset = text::Visible(chosenAsset);
   logs::InfoLog.Print(fmt::format("Chose to view events for asset: {}\n", shownAsset));
   // The reports can run to many screens: at a terminal they go through the
@@ -164,7 +138,7 @@ void TuningEvents::Display(model::State& state) {
     for (const size_t at : shown_) {
       if (!page.Wanted()) break;
       page.Write(ports::Stream::Out, "==============\n");
-      page.Write(ports::Stream::Out, PaintedEvent(*state.Aids, tuningEvents[at]));
+      page.Write(ports::Stream::Out, PaintedEvent(*state.Aids, session_.records[at]));
     }
     return {};
   });
@@ -172,28 +146,15 @@ void TuningEvents::Display(model::State& state) {
   Menu::Display(state);
 }
 
-StagePtr TuningEvents::chooseTuningId(model::State& state, const std::string& key) {
-  const std::optional<size_t> at = RecordOf(state.InputValidator->GetIntValue(key));
+StagePtr SuggestionList::ChooseSuggestion(model::State& state, size_t number) {
+  const std::optional<size_t> at = RecordOf(number);
   if (!at) {
     state.Out->Write(ports::Stream::Out, "there is no matching tuning event for this id! Please try again\n");
     return Self();
   }
-  const RecordRef chosen(tuningEvents, *at);
+  const RecordRef chosen = session_.Record(*at);
   logs::InfoLog.Print(fmt::format("chosen tuningId to view logs: {}\n", chosen->Represent()));
-  return newTuningEventMenu(state, *this, chosen);
-}
-
-StagePtr TuningEvents::saveDecisions(model::State& state, const std::string&) {
-  ports::Output& out = *state.Out;
-  if (tuning_.PendingCount() == 0) {
-    out.Write(ports::Stream::Out, kNothingPending);
-    return Self();
-  }
-  const Tuning::Saving saving = tuning_.SavePending(state);
-  // At a terminal a save that stopped part way still says what went out.
-  if (state.Aids->Interactive() && !saving.sent.empty()) out.Write(ports::Stream::Out, SentLine(saving.sent));
-  if (!saving.status) out.Print("Can't save decisions {}\n", saving.status.error().Plain());
-  return Self();
+  return NewSuggestionScreen(state, session_, chosen, chosenAsset, Ref());
 }
 
 }  // namespace menus

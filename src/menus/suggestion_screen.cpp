@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "logs/log.h"
+#include "menus/ask_to_apply.h"
 #include "menus/decision_menu.h"
 #include "menus/logs_summary_block.h"
-#include "menus/suggestion_list.h"
 #include "menus/yes_or_no.h"
 #include "operations/operations.h"
 #include "text/logs_view.h"
@@ -22,13 +22,13 @@ constexpr std::string_view kLogsSeparator = "\n=================================
 
 }  // namespace
 
-TuneEventMenu::TuneEventMenu(RecordRef chosen, std::string asset, operations::SpooledLogs logs)
+SuggestionScreen::SuggestionScreen(RecordRef chosen, std::string asset, operations::SpooledLogs logs)
     : Menu(fmt::format("[tarn-gate/tuning/{}] Choose option [Save]:", text::Visible(asset))),
       chosenTuning(chosen),
       chosenAsset(std::move(asset)),
       chosenTuningLogs(std::move(logs)) {}
 
-void TuneEventMenu::Display(model::State& state) {
+void SuggestionScreen::Display(model::State& state) {
   if (summary) {
     const auto size = state.Out->Size(ports::Stream::Out);
     const size_t columns = size && size->columns > 0 ? static_cast<size_t>(size->columns) : 80;
@@ -37,7 +37,8 @@ void TuneEventMenu::Display(model::State& state) {
   Menu::Display(state);
 }
 
-StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef chosen) {
+StagePtr NewSuggestionScreen(model::State& state, TuningSession& session, RecordRef chosen, const std::string& asset,
+                             StageRef list) {
   // The summary is only ever shown at a terminal: piped, the fetch does no
   // more than it did.
   std::optional<text::LogsSummarizer> summarizer;
@@ -52,14 +53,14 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
     if (const errors::Error* local = operations::SpoolFailure(logs.error())) {
       state.Out->Print("{}\n", local->Plain());
     }
-    return list.Self();
+    return Alive(list);
   }
 
-  auto screen = NewStage<TuneEventMenu>(chosen, list.chosenAsset, std::move(*logs));
+  auto screen = NewStage<SuggestionScreen>(chosen, asset, std::move(*logs));
   if (summarizer) screen->summary = summarizer->Finish();
-  screen->Keep(list.Self());
-  auto view = [s = screen.get()](model::State& st) { return s->viewLogs(st); };
-  auto save = [s = screen.get()](model::State& st) { return s->saveLogs(st); };
+  screen->Keep(Alive(list));
+  auto view = [s = screen.get()](model::State& st) { return s->ViewLogs(st); };
+  auto save = [s = screen.get()](model::State& st) { return s->SaveLogs(st); };
   // Logs can run to many rows, so the operator is told how many first; the
   // alternative offered is the export file rather than nothing.
   auto& confirmView = screen->Own(NewYesOrNoMenu(
@@ -69,19 +70,19 @@ StagePtr newTuningEventMenu(model::State& state, TuningEvents& list, RecordRef c
                   text::Visible(chosen->ID), screen->chosenTuningLogs.Rows())));
   screen->AddOption("1", "View logs", SimpleTransitHandler(confirmView.Ref()));
   screen->AddOption("2", "Export logs to 'chosenTuningLogs.csv'", GetOperationHandler(screen->Ref(), save));
-  ApplyDecisionMenu& decide = newApplyDecision(*screen, chosen, list.tuning());
+  DecisionMenu& decide = NewDecisionMenu(*screen, session, chosen);
   screen->AddOption("3", "set a decision", SimpleTransitHandler(decide.Ref()));
-  screen->AddSave([l = &list](model::State&, const std::string&) { return askToApply(*l, l->Ref()); });
-  screen->AddBack(list.Ref());
+  screen->AddSave([&session, list](model::State&, const std::string&) { return AskToApply(session, list, list); });
+  screen->AddBack(list);
   return screen;
 }
 
-errors::Status TuneEventMenu::viewLogs(model::State& state) {
+errors::Status SuggestionScreen::ViewLogs(model::State& state) {
   // Written out in pieces: a suggestion may carry a hundred thousand logged
   // requests, and their JSON text need not be held whole. At a terminal the
   // pieces go straight into the pager's input.
   return state.Aids->Page(*state.Out, [&](ports::Page& page) -> errors::Status {
-    auto written = writePrettyCSV(chosenTuningLogs, page);
+    auto written = WritePrettyLogs(chosenTuningLogs, page);
     if (!written) {
       page.Write(ports::Stream::Out, "failed to generate logs to view\n");
       page.Write(ports::Stream::Out, kLogsSeparator);
@@ -92,11 +93,11 @@ errors::Status TuneEventMenu::viewLogs(model::State& state) {
   });
 }
 
-errors::Status TuneEventMenu::saveLogs(model::State& state) {
+errors::Status SuggestionScreen::SaveLogs(model::State& state) {
   return operations::SaveTuningEventLogs(*state.Out, chosenTuning->ID, chosenTuningLogs);
 }
 
-errors::Status writePrettyCSV(const operations::SpooledLogs& logs, ports::Page& out) {
+errors::Status WritePrettyLogs(const operations::SpooledLogs& logs, ports::Page& out) {
   // An operator who has left the pager wants no more of it: the sink then
   // ends the walk over the spool, which is no failure.
   bool left = false;

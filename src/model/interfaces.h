@@ -1,7 +1,6 @@
 // The interfaces through which the parts of the tool meet.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,15 +27,6 @@ class MenuStage {
   virtual void Display(State& state) = 0;
   virtual StagePtr Handle(State& state, const std::string& answer) = 0;
   virtual std::string InputMsg() const = 0;
-};
-
-// Parsing of numbers typed by the operator.
-class Validator {
- public:
-  virtual ~Validator() = default;
-  // A decimal integer; anything else ends the process with a logged message.
-  virtual int64_t GetIntValue(std::string_view text) = 0;
-  virtual bool IsExistsInList(std::string_view text, const std::vector<std::string>& list) = 0;
 };
 
 // The body of an answer, piece by piece as it arrives.

@@ -41,7 +41,6 @@ struct State {
   // What helps a person at a terminal (pager, progress, colour); start-up
   // makes it over Out. None by default: everything plain.
   ports::Aids* Aids = &ports::NoAids();
-  Validator* InputValidator = nullptr;
   bool AgentIsRunning = false;
   std::unique_ptr<TuningSvcConn> TuningCon;
   // When processing was last triggered; empty means never.

@@ -1,7 +1,7 @@
 // What running one command line yields: the error (none on status 0), the
 // captured standard output and the captured standard error. The shell runner
 // (io) makes it; the rooms that declare their own narrow view of the shell
-// (tuning, agent, validation, tool) pass it on.
+// (tuning, agent, tool) pass it on.
 #pragma once
 
 #include <optional>

@@ -6,7 +6,6 @@
 #include "tool/broken_pipe.h"
 #include "tool/options.h"
 #include "tool/where.h"
-#include "validation/validators.h"
 
 namespace tool {
 
@@ -37,14 +36,12 @@ App::~App() = default;
 std::optional<errors::Error> App::RunCLI(std::span<const std::string> args) {
   KeepRunningOnBrokenPipe();
   ExitAction exitAction(*uio_);
-  validation::Adapter validator(uio_.get());
   // The Config is made first so that it outlives the State: in Kubernetes the
   // tuning connection that the State owns refers to the Config's K8SConfig.
   model::Config config = model::NewConfig();
   model::State state;
   state.Out = &uio_->Out();
   state.Aids = &uio_->Aids();
-  state.InputValidator = &validator;
   state.Stopping = [&stop = uio_->Stop()] { return stop.Requested(); };
   config = ParseArgs(state, args);
 

@@ -15,7 +15,6 @@
 #include "tool/broken_pipe.h"
 #include "tool/fd_output.h"
 #include "tool/options.h"
-#include "validation/validators.h"
 
 namespace tool {
 namespace {
@@ -112,7 +111,6 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     commands::Streams streams{out, err, [](size_t limit) { return io::ReadUpTo(0, "standard input", limit); },
                               io::ReadFileUpTo};
 
-    validation::Adapter validator(uio_.get());
     // The Config outlives the State, whose Kubernetes connection refers to it.
     model::Config config = global.config;
     model::State state;
@@ -121,7 +119,6 @@ std::optional<int> App::RunCommand(std::span<const std::string> args) {
     state.Out = &uio_->Out();
     ProgressOnly progress(uio_->Aids());
     state.Aids = &progress;
-    state.InputValidator = &validator;
     state.Stopping = [&reportStop] { return reportStop.Requested(); };
     auto wired = Wire(state, config);
     state.AgentIsRunning = wired.has_value();

@@ -28,24 +28,20 @@ struct Values {
 
 using Target = std::variant<std::string Values::*, int64_t Values::*, bool Values::*>;
 
-// The descriptions travel with the options although nothing prints them: the
-// usage text below replaces the listing they would make.
+// The usage text below describes the options; this table only parses them.
 struct OptionDef {
   std::string_view name;
   Target target;
-  std::string_view description;
 };
 
 const OptionDef kOptions[] = {
-    {"tuning-host", &Values::tuningHost, "set tuning container host `<host[:port]|pod>`"},
-    {"env", &Values::env, "set env `{k8s|docker|embedded}`. default auto detect"},
-    {"namespace", &Values::ns, "set tarn-gate deployment namespace"},
-    {"agent", &Values::agent, "set tarn-gate agent `[<container>|<pod>]` for tarn-gate"},
-    {"port", &Values::port,
-     "set local port on host to use for port-forwarding to the tuning container.\n"
-     "default is auto-select an available port (k8s only)"},
-    {"help", &Values::help, "show this help"},
-    {"version", &Values::version, "show version of this tool"},
+    {"tuning-host", &Values::tuningHost},
+    {"env", &Values::env},
+    {"namespace", &Values::ns},
+    {"agent", &Values::agent},
+    {"port", &Values::port},
+    {"help", &Values::help},
+    {"version", &Values::version},
 };
 
 std::vector<text::flags::Option> optionTable() {

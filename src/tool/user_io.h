@@ -1,7 +1,7 @@
 // The application's view of the terminal and the shell. It is also every
 // narrower view that the other modules declare (the tuning and agent modules'
-// IO, the validation module's UserIO), so the one adapter of the run, or a
-// test's scripted stand-in, serves them all.
+// IO), so the one adapter of the run, or a test's scripted stand-in, serves
+// them all.
 #pragma once
 
 #include <memory>
@@ -14,11 +14,10 @@
 #include "ports/run_stop.h"
 #include "ports/shell_result.h"
 #include "tuning/shell_access.h"
-#include "validation/validators.h"
 
 namespace tool {
 
-class UserIO : public tuning::IO, public agent::IO, public validation::UserIO {
+class UserIO : public tuning::IO, public agent::IO {
  public:
   // Shows the prompt on standard error and returns the answer line, trimmed.
   virtual std::string GetUserInput(std::string_view prompt) = 0;

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "flow.h"
-#include "menus/painted.h"
+#include "menus/painted_event.h"
 #include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
 #include "menus/tuning_screen.h"
@@ -93,7 +93,7 @@ TEST(AtTerminal, TheLogsViewGoesThroughThePagerAndQuittingKeepsTheScreen) {
   for (int i = 0; i < 30000; ++i) logs += "/a" + std::to_string(i) + ",10.0.0.1\n";
   f.service->answers[menus_test::kShopLogs] = logs;
   StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
-  ASSERT_NE(std::dynamic_pointer_cast<menus::TuneEventMenu>(screen), nullptr);
+  ASSERT_NE(std::dynamic_pointer_cast<menus::SuggestionScreen>(screen), nullptr);
 
   f.pager.readsAtMost = 100;  // the operator quits after the first lines
   EXPECT_EQ(f.Walk(screen, {"1", "y"}), screen);
@@ -215,9 +215,9 @@ TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
   EXPECT_EQ(f.Answer(ask, "y"), all);
   EXPECT_EQ(f.printed, "No decisions pending: nothing was sent.\n");
 
-  tuning->tuningEvents[0].Decision = "benign";
-  tuning->tuningEvents[1].Decision = "malicious";
-  tuning->tuningEvents[2].Decision = "benign";
+  tuning->Session().records[0].Decision = "benign";
+  tuning->Session().records[1].Decision = "malicious";
+  tuning->Session().records[2].Decision = "benign";
   ask = f.Answer(all, "S");
   EXPECT_EQ(ask->InputMsg(), "Do you want to apply now? (y/n)");
   EXPECT_EQ(f.Show(ask), std::string("Decisions to send:\n  blog: 1 ") + kBenign + "\n  shop: 1 " + kBenign + ", 1 " +
@@ -228,8 +228,8 @@ TEST(AtTerminal, TheSaveQuestionListsWhatGoesOutAndTheSaveSaysWhatWent) {
 
   // Only what is pending since then counts; a save that stops part way says
   // what went out before the failure.
-  tuning->tuningEvents[0].Decision = "dismiss";
-  tuning->tuningEvents[2].Decision = "dismiss";
+  tuning->Session().records[0].Decision = "dismiss";
+  tuning->Session().records[2].Decision = "dismiss";
   ask = f.Answer(all, "S");
   EXPECT_EQ(f.Show(ask), "Decisions to send:\n  blog: 1 \033[2mdismiss\033[0m\n  shop: 1 \033[2mdismiss\033[0m\n");
   f.service->Fail("assets/shop/tuning", "busy");
@@ -256,12 +256,12 @@ TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
   StagePtr fromDecide = f.Answer(decide, "/");
   EXPECT_EQ(f.Show(fromDecide), "1 unsaved decision will be lost.\n");
   f.Answer(decide, "dismiss");
-  tuning->tuningEvents[2].Decision = "benign";
+  tuning->Session().records[2].Decision = "benign";
   EXPECT_EQ(f.Show(f.Answer(assets, "/")), "2 unsaved decisions will be lost.\n");
 
   // Right after a save nothing is pending: no warning.
   f.Walk(all, {"", "y"});
-  EXPECT_EQ(tuning->PendingCount(), 0u);
+  EXPECT_EQ(tuning->Session().PendingCount(), 0u);
   EXPECT_EQ(f.Answer(tuning, "b"), f.main);
   EXPECT_EQ(f.Answer(decide, "/"), f.main);
   // A decision taken back to undecided is never sent, so nothing is lost.

@@ -38,7 +38,7 @@ struct Flow : World {
   std::string Show(const model::StagePtr& stage) {
     return Printed([&] { stage->Display(state); });
   }
-  std::shared_ptr<menus::Tuning> Enter() { return std::dynamic_pointer_cast<menus::Tuning>(Answer(main, "2")); }
+  std::shared_ptr<menus::TuningScreen> Enter() { return std::dynamic_pointer_cast<menus::TuningScreen>(Answer(main, "2")); }
 
   std::string printed;
 };

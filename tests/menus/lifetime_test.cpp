@@ -21,7 +21,7 @@ TEST(Lifetime, LeavingASuggestionScreenFreesItWithItsLogsAndMenus) {
   StagePtr all = f.Walk(f.Enter(), {"1"});
   StagePtr current = f.Walk(all, {"1", "1"});
   Watch screen = current;
-  ASSERT_NE(std::dynamic_pointer_cast<menus::TuneEventMenu>(current), nullptr);
+  ASSERT_NE(std::dynamic_pointer_cast<menus::SuggestionScreen>(current), nullptr);
   // Into its decision menu and its view confirmation and back: they are part
   // of the screen, not new holders of it.
   current = f.Walk(current, {"3", "B", "1", "n"});
@@ -34,7 +34,7 @@ TEST(Lifetime, LeavingASuggestionScreenFreesItWithItsLogsAndMenus) {
   // Choosing it again builds it anew, with a fresh fetch of its logs.
   current = f.Walk(current, {"1", "1"});
   EXPECT_EQ(f.service->sent.back().first, menus_test::kShopLogs);
-  EXPECT_NE(std::dynamic_pointer_cast<menus::TuneEventMenu>(current), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<menus::SuggestionScreen>(current), nullptr);
 }
 
 TEST(Lifetime, TheSaveQuestionOfASuggestionScreenOutlivesItOnlyAsLongAsAsked) {
@@ -97,7 +97,7 @@ TEST(Lifetime, AScreenFreedEarlyLeavesTheDecisionsItSetInTheRecords) {
   StagePtr all = f.Answer(tuning, "1");
   StagePtr current = f.Walk(all, {"1", "2", "3", "2", "B"});  // benign for s2, back to the list
   EXPECT_EQ(current, all);
-  EXPECT_EQ(tuning->tuningEvents[1].Decision, "benign");
+  EXPECT_EQ(tuning->Session().records[1].Decision, "benign");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "menus/main_menu.h"
 #include "menus/menu.h"
-#include "menus/numbered_chooser.h"
+#include "menus/numbered_choices.h"
 #include "menus/yes_or_no.h"
 #include "model/state.h"
 #include "support/recording_output.h"
@@ -24,7 +24,9 @@ struct Screens {
 
   std::shared_ptr<menus::Menu> recorded = menus::NewStage<menus::Menu>();  // where recording handlers lead
   std::shared_ptr<menus::Menu> parent = menus::NewStage<menus::Menu>();    // the stage Back goes to
-  std::shared_ptr<menus::Main> main = menus::NewMainMenu();
+  std::shared_ptr<menus::MainMenu> main = menus::NewMainMenu();
+  // A session of no records, opened from main.
+  menus::TuningSession session{{}, main->Ref()};
   // Like the tuning screen: one entry and Back through the warning.
   std::shared_ptr<menus::Menu> warned = menus::NewStage<menus::Menu>("[t/warn] Choose option:");
   // Like a suggestion list: one entry, Save, Back.
@@ -40,8 +42,8 @@ struct Screens {
     saver->AddOption("1", "Choose tuning suggestion to handle", record("list"));
     saver->AddSave(record("save"));
     saver->AddBack(parent->Ref());
-    menus::AddNumberedChoices(*numbered, parent->Ref(), {"alpha", "B"}, record("num"), "[t/asset", "option",
-                              main->Ref());
+    menus::AddNumberedChoices(*numbered, session, {"[t/asset] Choose option:", {"alpha", "B"}, recordNumber("num"),
+                                                   parent->Ref()});
     confirm = menus::ShareStage(menus::NewYesOrNoMenu(record("yes"), record("no"), "Sure? (y/n)"));
   }
 
@@ -56,6 +58,13 @@ struct Screens {
   menus::HandlerFunc record(std::string tag) {
     return [this, tag](model::State&, const std::string& key) -> model::StagePtr {
       calls.push_back(tag + ":" + key);
+      return recorded;
+    };
+  }
+  // The same for a numbered entry, which is handed its number.
+  menus::NumberedChoice recordNumber(std::string tag) {
+    return [this, tag](model::State&, size_t number) -> model::StagePtr {
+      calls.push_back(tag + ":" + std::to_string(number));
       return recorded;
     };
   }

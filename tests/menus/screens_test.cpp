@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "menus/views.h"
+#include "menus/decisions_view.h"
+#include "menus/statistics_view.h"
 #include "screens.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(MainMenu, ShowsItsFourEntriesAndPrompt) {
 // Its entries lead back to it without holding it: once nothing else does,
 // it is gone (a handler that kept its own screen would keep it for ever).
 TEST(MainMenu, LivesOnlyWhileItIsHeld) {
-  std::weak_ptr<menus::Main> seen;
+  std::weak_ptr<menus::MainMenu> seen;
   {
     auto main = menus::NewMainMenu();
     seen = main;
@@ -100,10 +101,11 @@ TEST(BackWithWarning, OneConfirmationServesBothEntriesForGood) {
   EXPECT_EQ(s.warned->Commands()[0].invoke, "../");
 }
 
-TEST(SetObjMenu, NumbersTheTextsAndAddsBack) {
+TEST(NumberedChoices, NumbersTheTextsAndAddsBack) {
   Screens s;
-  menus::Menu& menu = menus::newSetObjMenu(*s.parent, s.parent->Ref(), {"first", "second", "third"},
-                                           s.record("pick"), "[tarn-gate/tuning/asset", "option", s.main->Ref());
+  menus::Menu& menu = menus::NewNumberedChoices(
+      *s.parent, s.session,
+      {"[tarn-gate/tuning/asset] Choose option:", {"first", "second", "third"}, s.recordNumber("pick"), s.parent->Ref()});
   EXPECT_EQ(menu.InputMsg(), "[tarn-gate/tuning/asset] Choose option:");
   EXPECT_EQ(shown(menu.Self(), s), "\n1. first\n2. second\n3. third\nB. Back\n\n");
   std::vector<std::string> hidden;
@@ -114,18 +116,17 @@ TEST(SetObjMenu, NumbersTheTextsAndAddsBack) {
   EXPECT_EQ(s.calls, (std::vector<std::string>{"pick:3", "pick:2"}));
 }
 
-TEST(SetObjMenu, EmptyListShowsOnlyBack) {
+TEST(NumberedChoices, EmptyListShowsOnlyBack) {
   Screens s;
   menus::Menu& menu =
-      menus::newSetObjMenu(*s.parent, s.parent->Ref(), {}, s.record("pick"), "[t", "Tuning ID", s.main->Ref());
-  EXPECT_EQ(menu.InputMsg(), "[t] Choose Tuning ID:");
+      menus::NewNumberedChoices(*s.parent, s.session, {"[t] Choose Tuning ID:", {}, s.recordNumber("pick"), s.parent->Ref()});
   EXPECT_EQ(shown(menu.Self(), s), "\nB. Back\n\n");
   EXPECT_EQ(menu.Handle(s.state, "B"), s.parent);
 }
 
 // The chooser builds no main menu of its own: "/" leads, after the warning,
-// to the one it was given, and the owner of the chooser keeps it alive.
-TEST(SetObjMenu, SlashLeadsToTheGivenMainMenuThroughOneWarning) {
+// to the session's, and the owner of the chooser keeps it alive.
+TEST(NumberedChoices, SlashLeadsToTheSessionsMainMenuThroughOneWarning) {
   Screens s;
   std::weak_ptr<menus::Menu> owner;
   StagePtr warning;
@@ -133,7 +134,7 @@ TEST(SetObjMenu, SlashLeadsToTheGivenMainMenuThroughOneWarning) {
     auto holder = menus::NewStage<menus::Menu>();
     owner = holder;
     menus::Menu& menu =
-        menus::newSetObjMenu(*holder, s.parent->Ref(), {"a"}, s.record("pick"), "[t", "option", s.main->Ref());
+        menus::NewNumberedChoices(*holder, s.session, {"[t] Choose option:", {"a"}, s.recordNumber("pick"), s.parent->Ref()});
     warning = menu.Handle(s.state, "/");
     EXPECT_EQ(menu.Handle(s.state, "/"), warning);
   }
@@ -167,10 +168,10 @@ TEST(OperationHandler, PrintsTheFailureAndStays) {
 
 TEST(Views, RefuseWithoutAnAgent) {
   model::State state;
-  auto stats = menus::Statistics(state);
+  auto stats = menus::StatisticsView(state);
   ASSERT_FALSE(stats.has_value());
   EXPECT_EQ(stats.error().Plain(), "cannot get statistics, no agent was detected");
-  auto decided = menus::ViewTuningDecisions(state);
+  auto decided = menus::DecisionsView(state);
   ASSERT_FALSE(decided.has_value());
   EXPECT_EQ(decided.error().Plain(), "cannot get tuning, no agent was detected");
 }

@@ -42,12 +42,6 @@ class FakeService : public model::TuningSvcConn {
   std::vector<std::pair<std::string, std::string>> sent;
 };
 
-class NumberValidator : public model::Validator {
- public:
-  int64_t GetIntValue(std::string_view text) override { return std::stoll(std::string(text)); }
-  bool IsExistsInList(std::string_view, const std::vector<std::string>&) override { return false; }
-};
-
 // A run's state with an agent, the given assets and the fake service.
 struct World {
   explicit World(std::vector<std::string> assets) {
@@ -55,7 +49,6 @@ struct World {
     service = owned.get();
     state.TuningCon = std::move(owned);
     state.Out = &out;
-    state.InputValidator = &validator;
     state.AgentIsRunning = true;
     state.tuningConfig.AssetsIds = std::move(assets);
   }
@@ -69,10 +62,9 @@ struct World {
   }
 
   RecordingOutput out;
-  NumberValidator validator;
   model::State state;
   FakeService* service = nullptr;
-  std::shared_ptr<menus::Main> main = menus::NewMainMenu();
+  std::shared_ptr<menus::MainMenu> main = menus::NewMainMenu();
 };
 
 // One event mapping as the service writes it.

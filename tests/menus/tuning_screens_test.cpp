@@ -55,10 +55,10 @@ TEST(TuningScreen, ShowsTheCountOfAllAssetsAndKeepsOneAllAssetsList) {
   EXPECT_EQ(f.Show(tuning), "\n1. Show tuning suggestions (3) for all assets\n2. Choose asset to view\nb. Back\n\n");
   EXPECT_EQ(tuning->InputMsg(), "[tarn-gate/tuning] Choose option:");
 
-  auto all = as<menus::TuningEvents>(f.Answer(tuning, "1"));
+  auto all = as<menus::SuggestionList>(f.Answer(tuning, "1"));
   ASSERT_NE(all, nullptr);
   EXPECT_EQ(f.Answer(tuning, "1"), all);
-  EXPECT_EQ(&all->tuningEvents, &as<menus::Tuning>(tuning)->tuningEvents);
+  EXPECT_EQ(&all->Session(), &as<menus::TuningScreen>(tuning)->Session());
   EXPECT_EQ(all->InputMsg(), "[tarn-gate/tuning/All Assets] Choose option [Save]:");
   EXPECT_EQ(f.Answer(all, "B"), tuning);
 
@@ -89,18 +89,21 @@ TEST(TuningScreen, AssetsAreTakenInOrderOfFirstAppearance) {
     e.AssetId = std::move(asset);
     return e;
   };
-  EXPECT_EQ(menus::getTuningAssets({event("b"), event("a"), event("b"), event("c"), event("a")}),
+  auto assets = [](std::vector<model::TuneEvent> events) {
+    return menus::TuningSession(std::move(events), {}).Assets();
+  };
+  EXPECT_EQ(assets({event("b"), event("a"), event("b"), event("c"), event("a")}),
             (std::vector<std::string>{"b", "a", "c"}));
-  EXPECT_TRUE(menus::getTuningAssets({}).empty());
+  EXPECT_TRUE(assets({}).empty());
 }
 
 TEST(SuggestionList, ForOneAssetNumbersItsEventsAsItsReportDoes) {
   Flow f;
   auto tuning = f.Enter();
-  auto blog = as<menus::TuningEvents>(f.Walk(tuning, {"2", "2"}));
+  auto blog = as<menus::SuggestionList>(f.Walk(tuning, {"2", "2"}));
   ASSERT_NE(blog, nullptr);
   EXPECT_EQ(blog->chosenAsset, "blog");
-  EXPECT_EQ(&blog->tuningEvents, &tuning->tuningEvents);
+  EXPECT_EQ(&blog->Session(), &tuning->Session());
   EXPECT_EQ(blog->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.Show(blog), "\nTuning Suggestions: blog\n==============\n" + kB1Text + kListEntries);
 
@@ -120,9 +123,9 @@ TEST(SuggestionList, ForOneAssetNumbersItsEventsAsItsReportDoes) {
   }
   EXPECT_EQ(f.service->sent.size(), asked);
 
-  auto screen = as<menus::TuneEventMenu>(f.Answer(select, "1"));
+  auto screen = as<menus::SuggestionScreen>(f.Answer(select, "1"));
   ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
+  EXPECT_EQ(&*screen->chosenTuning, &tuning->Session().records[2]);
   EXPECT_EQ(screen->chosenAsset, "blog");
   EXPECT_EQ(screen->InputMsg(), "[tarn-gate/tuning/blog] Choose option [Save]:");
   EXPECT_EQ(f.service->sent.back().first, menus_test::kBlogLogs);
@@ -131,9 +134,9 @@ TEST(SuggestionList, ForOneAssetNumbersItsEventsAsItsReportDoes) {
   StagePtr allSelect = f.Walk(tuning, {"1", "1"});
   EXPECT_EQ(f.Show(allSelect), "\n1. Url           /login - High\n2. Source        10.0.0.7 - High\n"
                                "3. Url           /post - High\nB. Back\n\n");
-  auto third = as<menus::TuneEventMenu>(f.Answer(allSelect, "3"));
+  auto third = as<menus::SuggestionScreen>(f.Answer(allSelect, "3"));
   ASSERT_NE(third, nullptr);
-  EXPECT_EQ(&*third->chosenTuning, &tuning->tuningEvents[2]);
+  EXPECT_EQ(&*third->chosenTuning, &tuning->Session().records[2]);
 }
 
 TEST(SuggestionList, AnEventIdAtThePromptSelectsAsItsNumberDoes) {
@@ -161,14 +164,14 @@ TEST(SuggestionList, AnEventIdAtThePromptSelectsAsItsNumberDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.toList) + " then " + c.answer);
     StagePtr select = f.Answer(f.Walk(tuning, c.toList), "1");
-    auto screen = as<menus::TuneEventMenu>(f.Answer(select, c.answer));
+    auto screen = as<menus::SuggestionScreen>(f.Answer(select, c.answer));
     if (!c.record) {
       EXPECT_EQ(screen, nullptr);
       EXPECT_EQ(f.printed, "This option is Invalid!\n");
       continue;
     }
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[*c.record]);
+    EXPECT_EQ(&*screen->chosenTuning, &tuning->Session().records[*c.record]);
   }
 }
 
@@ -184,9 +187,9 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   Flow f;
   auto tuning = f.Enter();
   StagePtr blog = f.Walk(tuning, {"2", "2"});
-  auto screen = as<menus::TuneEventMenu>(f.Walk(blog, {"1", "1"}));
+  auto screen = as<menus::SuggestionScreen>(f.Walk(blog, {"1", "1"}));
   ASSERT_NE(screen, nullptr);
-  ASSERT_EQ(&*screen->chosenTuning, &tuning->tuningEvents[2]);
+  ASSERT_EQ(&*screen->chosenTuning, &tuning->Session().records[2]);
 
   StagePtr decide = f.Answer(screen, "3");
   EXPECT_EQ(decide->InputMsg(), "[tarn-gate/tuning/apply/b1] Choose Decision:");
@@ -216,7 +219,7 @@ TEST(SharedRecords, ADecisionMadeThroughOneListIsShownAndSavedByEvery) {
   // A new entry fetches anew; the unsaved state of the old records is gone.
   auto again = f.Enter();
   ASSERT_NE(again, tuning);
-  EXPECT_EQ(again->tuningEvents[2].Decision, "undecided");
+  EXPECT_EQ(again->Session().records[2].Decision, "undecided");
 }
 
 TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
@@ -232,7 +235,7 @@ TEST(SharedRecords, DecliningToApplyLeavesForTheTuningScreenWithDecisionsKept) {
   EXPECT_EQ(f.Answer(ask, "n"), tuning);
   // From the suggestion screen, no goes to its list instead.
   EXPECT_EQ(f.Walk(screen, {"Save", "No"}), all);
-  EXPECT_EQ(tuning->tuningEvents[1].Decision, "dismiss");
+  EXPECT_EQ(tuning->Session().records[1].Decision, "dismiss");
   EXPECT_TRUE(f.service->Posted("assets/shop/tuning").empty());
   // Every Save asks with a confirmation of its own.
   EXPECT_NE(f.Answer(all, "S"), ask);
@@ -259,11 +262,11 @@ TEST(Saving, SendsOnlyTheAssetsWithPendingDecisions) {
   using V = std::vector<std::string>;
 
   decide("1", "benign");
-  EXPECT_EQ(tuning->PendingCount(), 1u);
+  EXPECT_EQ(tuning->Session().PendingCount(), 1u);
   posted();
   f.Walk(all, {"", "y"});
   EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"benign"}])"});
-  EXPECT_EQ(tuning->PendingCount(), 0u);
+  EXPECT_EQ(tuning->Session().PendingCount(), 0u);
 
   // A second save sends nothing.
   f.Walk(all, {"", "y"});
@@ -286,7 +289,7 @@ TEST(Saving, SendsOnlyTheAssetsWithPendingDecisions) {
   decide("3", "benign");
   decide("3", "malicious");
   decide("2", "undecided");
-  EXPECT_EQ(tuning->PendingCount(), 0u);
+  EXPECT_EQ(tuning->Session().PendingCount(), 0u);
 
   // blog goes first and is taken; shop is refused and stays pending.
   decide("1", "malicious");
@@ -297,19 +300,19 @@ TEST(Saving, SendsOnlyTheAssetsWithPendingDecisions) {
   EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
   EXPECT_EQ(posted(), (V{R"(assets/blog/tuning [{"id":"b1","decision":"dismiss"}])",
                          R"(assets/shop/tuning [{"id":"s1","decision":"malicious"}])"}));
-  EXPECT_EQ(tuning->PendingCount(), 1u);
-  EXPECT_TRUE(tuning->IsPending(0));
+  EXPECT_EQ(tuning->Session().PendingCount(), 1u);
+  EXPECT_TRUE(tuning->Session().IsPending(0));
   f.service->answers.erase("assets/shop/tuning");
   f.Walk(all, {"", "y"});
   EXPECT_EQ(posted(), V{R"(assets/shop/tuning [{"id":"s1","decision":"malicious"}])"});
-  EXPECT_EQ(tuning->PendingCount(), 0u);
+  EXPECT_EQ(tuning->Session().PendingCount(), 0u);
 }
 
 TEST(SuggestionScreen, ViewConfirmationCountsTheHeaderAndNoExports) {
   Flow f;
   f.service->answers[kShopLogs] = "url,ip,note\n/a,1.1.1.1,<nil>\n/b,2.2.2.2,x&y\n/c,3.3.3.3,z\n";
   StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
-  ASSERT_NE(as<menus::TuneEventMenu>(screen), nullptr);
+  ASSERT_NE(as<menus::SuggestionScreen>(screen), nullptr);
   EXPECT_EQ(f.Show(screen),
             "\n1. View logs\n2. Export logs to 'chosenTuningLogs.csv'\n3. set a decision\nS. Save\nB. Back\n\n");
 
@@ -332,7 +335,7 @@ TEST(SuggestionScreen, NoToViewingExportsExactlyAsTheExportEntry) {
   f.service->answers["assets/shop/tuning"] = EventsAnswer({EventJson("x/1", "/login")});
   f.service->answers["assets/shop/logs?id=x%2F1"] = "a\n1\n";
   StagePtr screen = f.Walk(f.Enter(), {"1", "1", "1"});
-  ASSERT_NE(as<menus::TuneEventMenu>(screen), nullptr);
+  ASSERT_NE(as<menus::SuggestionScreen>(screen), nullptr);
 
   EXPECT_EQ(f.Walk(screen, {"1", "n"}), screen);
   const std::string declined = f.printed;
@@ -389,7 +392,7 @@ TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
   {
     std::optional<Flow> f(std::in_place);
     model::StagePtr stage = f->Walk(f->Enter(), {"1", "1", "1"});
-    auto* screen = dynamic_cast<menus::TuneEventMenu*>(stage.get());
+    auto* screen = dynamic_cast<menus::SuggestionScreen*>(stage.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->chosenTuningLogs.Rows(), 2u);
     EXPECT_EQ(openIn(tmp), 1);
@@ -453,21 +456,21 @@ TEST(TuningScreen, FailuresStayOnTheMainMenu) {
 TEST(SuggestionList, FailuresAreReportedAndKeepTheList) {
   Flow f;
   auto tuning = f.Enter();
-  auto all = as<menus::TuningEvents>(f.Answer(tuning, "1"));
+  auto all = as<menus::SuggestionList>(f.Answer(tuning, "1"));
   ASSERT_NE(all, nullptr);
 
   f.service->Fail(kShopLogs, "no logs");
   EXPECT_EQ(f.Walk(all, {"1", "1"}), all);
   EXPECT_EQ(f.printed, "Failed to retrieve logs\n");
 
-  tuning->tuningEvents[0].Decision = "benign";
+  tuning->Session().records[0].Decision = "benign";
   f.service->Fail("assets/shop/tuning", "busy");
   EXPECT_EQ(f.Walk(all, {"", "y"}), all);
   EXPECT_EQ(f.printed, "Can't save decisions failed to set the tuning decision: busy\n");
 
-  for (const char* key : {"0", "4"}) {
+  for (const size_t number : {0, 4}) {
     StagePtr next;
-    const std::string out = f.Printed([&] { next = all->chooseTuningId(f.state, key); });
+    const std::string out = f.Printed([&] { next = all->ChooseSuggestion(f.state, number); });
     EXPECT_EQ(next, all);
     EXPECT_EQ(out, "there is no matching tuning event for this id! Please try again\n");
   }
@@ -483,7 +486,7 @@ TEST(TuningScreen, SomeAssetsFailingAreCounted) {
   auto tuning = f.Enter();
   ASSERT_NE(tuning, nullptr);
   EXPECT_EQ(f.printed, "1 of 2 assets could not be read (see the log)\n");
-  EXPECT_EQ(tuning->tuningEvents.size(), 2u);
+  EXPECT_EQ(tuning->Session().records.size(), 2u);
 
   menus_test::World w({"shop", "blog"});
   w.service->answers["assets/shop/tuning"] = R"({"tuningEvents":[]})";

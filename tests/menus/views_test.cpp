@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "menus/views.h"
 #include "screens.h"
 #include "service_fake.h"
 

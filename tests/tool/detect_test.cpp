@@ -191,7 +191,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
     EXPECT_EQ(w->state.tuningConfig.AssetsIds, (std::vector<std::string>{"asset-1", "asset-2"}));
     EXPECT_EQ(dynamic_cast<agent::DockerGetter*>(w->app->Getter()) != nullptr, c.getter == "docker");
     EXPECT_EQ(dynamic_cast<agent::K8SGetter*>(w->app->Getter()) != nullptr, c.getter == "k8s");
-    EXPECT_NE(dynamic_cast<menus::Main*>(w->app->CurrentMenu().get()), nullptr);
+    EXPECT_NE(dynamic_cast<menus::MainMenu*>(w->app->CurrentMenu().get()), nullptr);
     c.then(*w);
   }
 }
@@ -218,7 +218,7 @@ TEST(Init, NothingDetectedFailsAfterTheMainMenuIsSet) {
   EXPECT_EQ(started.error().Plain(), "Failed to detect environment. Rerun the tool with -env flag");
   EXPECT_TRUE(w->config.Env.Empty());
   EXPECT_EQ(w->state.TuningCon, nullptr);
-  EXPECT_NE(dynamic_cast<menus::Main*>(w->app->CurrentMenu().get()), nullptr);
+  EXPECT_NE(dynamic_cast<menus::MainMenu*>(w->app->CurrentMenu().get()), nullptr);
   EXPECT_EQ(w->script->commands, (std::vector<std::string>{kHelm, kDocker, kVeskctl}));
 }
 

@@ -1,4 +1,4 @@
-#include "menus/painted.h"
+#include "menus/painted_event.h"
 
 #include <string_view>
 
