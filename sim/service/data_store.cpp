@@ -34,24 +34,33 @@ bool IsOpen(const Json& event) {
   return it == event.end() || (it->is_string() && it->get<std::string>() == "undecided");
 }
 
-std::expected<std::vector<std::string>, std::string> DataStore::Assets() const {
-  auto doc = ParseFile(dir_ + "/assets.json");
+std::expected<bool, std::string> DataStore::Listed(const std::string& asset) const {
+  const std::string path = dir_ + "/assets.json";
+  struct stat st{};
+  const bool seen = ::stat(path.c_str(), &st) == 0;
+  std::lock_guard lock(assetsMutex_);
+  if (seen && assets_.valid && assets_.inode == st.st_ino && assets_.size == st.st_size &&
+      assets_.modified.tv_sec == st.st_mtim.tv_sec && assets_.modified.tv_nsec == st.st_mtim.tv_nsec) {
+    return assets_.ids.contains(asset);
+  }
+  assets_.valid = false;
+  auto doc = ParseFile(path);
   if (!doc) return std::unexpected(doc.error());
-  std::vector<std::string> ids;
+  std::unordered_set<std::string> ids;
   if (!doc->is_array()) return std::unexpected("assets.json must hold a list of asset IDs");
   for (const auto& v : *doc) {
     if (!v.is_string()) return std::unexpected("assets.json must hold a list of asset IDs");
-    ids.push_back(v.get<std::string>());
+    ids.insert(v.get<std::string>());
   }
-  return ids;
+  const bool listed = ids.contains(asset);
+  if (seen) assets_ = ParsedAssets{true, st.st_ino, st.st_size, st.st_mtim, std::move(ids)};
+  return listed;
 }
 
 std::optional<Answer> DataStore::CheckAsset(const std::string& asset) const {
-  auto ids = Assets();
-  if (!ids) return Plain(500, "sim: " + ids.error());
-  for (const auto& id : *ids) {
-    if (id == asset) return std::nullopt;
-  }
+  auto listed = Listed(asset);
+  if (!listed) return Plain(500, "sim: " + listed.error());
+  if (*listed) return std::nullopt;
   return Plain(404, "asset not found: " + asset);
 }
 

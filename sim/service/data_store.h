@@ -1,5 +1,6 @@
 // The data set behind the stand-in tuning service: a folder of plain files,
-// read again on every request so a test can change it while the service runs.
+// read again on every request so a test can change it while the service runs
+// (the list of assets is parsed again only when its file changed).
 //
 //   assets.json                 JSON list of asset IDs
 //   statistics/<name>.json      the statistics mapping of one asset
@@ -13,7 +14,10 @@
 #include <expected>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +43,8 @@ class DataStore {
   Answer Decide(const std::string& asset, const std::string& body);
 
  private:
-  std::expected<std::vector<std::string>, std::string> Assets() const;
+  // Whether assets.json lists the asset; an error text when it cannot be read.
+  std::expected<bool, std::string> Listed(const std::string& asset) const;
   // 404 answer when the asset is not listed, nothing when it is.
   std::optional<Answer> CheckAsset(const std::string& asset) const;
   std::expected<nlohmann::ordered_json, std::string> Events(const std::string& asset) const;
@@ -47,6 +52,19 @@ class DataStore {
 
   std::string dir_;
   std::mutex mutex_;  // decisions are read-modify-write on the events file
+
+  // assets.json as last parsed, and the file it was parsed from: a request
+  // of a site of 5,000 assets would otherwise parse 5,000 IDs, and the
+  // whole fetch would grow with the square of the site.
+  struct ParsedAssets {
+    bool valid = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::unordered_set<std::string> ids;
+  };
+  mutable std::mutex assetsMutex_;
+  mutable ParsedAssets assets_;
 };
 
 // An event is open (not yet decided) while its decision is "undecided" or
