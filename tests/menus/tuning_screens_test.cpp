@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "flow.h"
+#include "screens.h"
 #include "menus/decision_menu.h"
 #include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
@@ -64,7 +65,7 @@ TEST(TuningScreen, ShowsTheCountOfAllAssetsAndKeepsOneAllAssetsList) {
 
   // Back asks first; y leaves for the very main menu, n stays.
   StagePtr warning = f.Answer(tuning, "back");
-  EXPECT_EQ(warning->InputMsg(), "Warning: changes won't be saved Do you want to quit anyway? (y/n)");
+  EXPECT_EQ(warning->InputMsg(), menus_test::kUnsavedQuestion);
   EXPECT_EQ(f.Answer(warning, "n"), tuning);
   EXPECT_EQ(f.Answer(warning, "y"), f.main);
 }
