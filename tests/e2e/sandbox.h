@@ -93,6 +93,10 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* kToolPath = TG_TOOL_PATH;
 inline constexpr const char* kBasePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+// The tool's greeting, its first line in the interactive mode.
+inline const std::string kWelcome = "Welcome to tarn-gate tuning tool!\n";
+// The name of the tool's log file in whichever folder it keeps it.
+inline constexpr const char* kLogName = "tarn-gate-tool.log";
 
 // One step of a run (see above).
 struct Step {

@@ -14,6 +14,7 @@
 
 #include "flow.h"
 #include "screens.h"
+#include "support/temp_folder.h"
 #include "menus/decision_menu.h"
 #include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
@@ -373,12 +374,9 @@ TEST(SuggestionScreen, LogsAreFetchedOnceWhenTheScreenIsBuilt) {
 // as the screen does; a temporary directory that cannot take them is named.
 TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
   namespace fs = std::filesystem;
-  char made[] = "/tmp/menus-spool-XXXXXX";
-  ASSERT_NE(::mkdtemp(made), nullptr);
-  const fs::path tmp = made;
-  const char* saved = std::getenv("TMPDIR");
-  const std::string before = saved != nullptr ? saved : "";
-  ::setenv("TMPDIR", made, 1);
+  const test_support::TempFolder folder("menus-spool");
+  const fs::path& tmp = folder.Path();
+  test_support::TmpdirAt useTmp(tmp);
   auto openIn = [&](const fs::path& dir) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -409,9 +407,6 @@ TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
     EXPECT_EQ(f.printed, "Failed to retrieve logs\ncannot keep the tuning logs in a temporary file in " +
                              (tmp / "missing").string() + ": no such file or directory\n");
   }
-  if (saved != nullptr) ::setenv("TMPDIR", before.c_str(), 1);
-  else ::unsetenv("TMPDIR");
-  fs::remove_all(tmp);
 }
 
 struct FailCase {
