@@ -12,31 +12,15 @@
 #include "agent/k8s_getter.h"
 #include "model/state.h"
 #include "support/recording_output.h"
+#include "support/shell_fake.h"
+#include "support/shell_results.h"
 
 namespace {
 
-// Records every command line and answers with the scripted results in turn.
-class RecordingShell : public agent::IO {
- public:
-  std::vector<std::string> commands;
-  std::deque<ports::ShellResult> replies;
-
-  ports::ShellResult ShellCmd(std::string_view command) override {
-    commands.emplace_back(command);
-    if (replies.empty()) {
-      ADD_FAILURE() << "unexpected command: " << command;
-      return {errors::Error::Foreign("unexpected"), "", ""};
-    }
-    ports::ShellResult r = replies.front();
-    replies.pop_front();
-    return r;
-  }
-};
-
-ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-ports::ShellResult failed(std::string errOut) {
-  return {errors::Error::Foreign("exit status 1"), "", std::move(errOut)};
-}
+// Records every command line and answers with the scripted replies in turn.
+using RecordingShell = test_support::FakeShell;
+using test_support::Failed;
+using test_support::Ok;
 
 const std::string kPolicy = R"({"rulebase":{"rulesConfig":[{"assetId":"a1/"},{"assetId":"b2"}]}})";
 const std::vector<std::string> kIds = {"a1", "b2"};
@@ -95,72 +79,72 @@ std::unique_ptr<model::AgentGetter> makeGetter(Env env, agent::IO& io) {
 TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
   // clang-format off
   const std::vector<Case> cases = {
-      {"embedded reads the policy with cat", Env::embedded, {}, {ok(kPolicy)}, {kCat}, kIds, "", "", {}},
-      {"embedded cat fails", Env::embedded, {}, {failed("cat: no such file\n")}, {kCat},
+      {"embedded reads the policy with cat", Env::embedded, {}, {Ok(kPolicy)}, {kCat}, kIds, "", "", {}},
+      {"embedded cat fails", Env::embedded, {}, {Failed("cat: no such file\n")}, {kCat},
        std::nullopt, "exit status 1", kFailedLine + "cat: no such file\n\n", {}},
       {"a complaint keeps its lines, other control bytes shown", Env::embedded, {},
-       {failed("cat: \x1b]0;x\x07no\rfile\nline 2\n")}, {kCat},
+       {Failed("cat: \x1b]0;x\x07no\rfile\nline 2\n")}, {kCat},
        std::nullopt, "exit status 1", kFailedLine + "cat: \\x1b]0;x\\x07no\\rfile\nline 2\n\n", {}},
-      {"embedded policy of the wrong shape", Env::embedded, {}, {ok(R"({"rulebase":[]})")}, {kCat},
+      {"embedded policy of the wrong shape", Env::embedded, {}, {Ok(R"({"rulebase":[]})")}, {kCat},
        std::nullopt, "cannot read an array as rulebase: an object is required", "", {}},
 
-      {"docker with -agent runs no search", Env::docker, dockerConfig("abc123"), {ok(kPolicy)},
+      {"docker with -agent runs no search", Env::docker, dockerConfig("abc123"), {Ok(kPolicy)},
        {"docker exec 'abc123' cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", dockerConfig("abc123")},
-      {"docker finds and records the container", Env::docker, {}, {ok(" c9\n"), ok(kPolicy)},
+      {"docker finds and records the container", Env::docker, {}, {Ok(" c9\n"), Ok(kPolicy)},
        {kFindContainer, "docker exec 'c9' cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", dockerConfig("c9")},
-      {"docker without a running agent", Env::docker, {}, {ok("\n"), failed("Error: No such container: cat")},
+      {"docker without a running agent", Env::docker, {}, {Ok("\n"), Failed("Error: No such container: cat")},
        {kFindContainer, "docker exec  cat /etc/qv/conf/rules/rules.policy"},
        std::nullopt, "failed to get agent rules policy from agent. stderr: Error: No such container: cat: exit status 1",
        "", dockerConfig("")},
-      {"docker search fails", Env::docker, {}, {failed("permission denied")},
+      {"docker search fails", Env::docker, {}, {Failed("permission denied")},
        {kFindContainer},
        std::nullopt, "failed to get agent container: failed to detect agent container. stderr: permission denied: "
                      "exit status 1", "", {}},
-      {"docker exec fails prints nothing", Env::docker, dockerConfig("c1"), {failed("oops")},
+      {"docker exec fails prints nothing", Env::docker, dockerConfig("c1"), {Failed("oops")},
        {"docker exec 'c1' cat /etc/qv/conf/rules/rules.policy"},
        std::nullopt, "failed to get agent rules policy from agent. stderr: oops: exit status 1", "", dockerConfig("c1")},
       {"docker container given with shell syntax stays one word", Env::docker, dockerConfig("x; touch /tmp/pwned"),
-       {ok(kPolicy)},
+       {Ok(kPolicy)},
        {"docker exec 'x; touch /tmp/pwned' cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", dockerConfig("x; touch /tmp/pwned")},
-      {"docker found container with a quote stays one word", Env::docker, {}, {ok("it's\n"), ok(kPolicy)},
+      {"docker found container with a quote stays one word", Env::docker, {}, {Ok("it's\n"), Ok(kPolicy)},
        {kFindContainer, "docker exec 'it'\\''s' cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", dockerConfig("it's")},
 
-      {"k8s with -agent and -namespace runs only exec", Env::k8s, k8sConfig("ns", "pod"), {ok(kPolicy)},
+      {"k8s with -agent and -namespace runs only exec", Env::k8s, k8sConfig("ns", "pod"), {Ok(kPolicy)},
        {"kubectl -n 'ns' exec 'pod' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("ns", "pod")},
-      {"k8s finds pod and namespace", Env::k8s, {}, {ok("agent-0"), ok("tg"), ok(kPolicy)},
+      {"k8s finds pod and namespace", Env::k8s, {}, {Ok("agent-0"), Ok("tg"), Ok(kPolicy)},
        {kFindPod, findNamespace("'agent-0'"), "kubectl -n 'tg' exec 'agent-0' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("tg", "agent-0")},
-      {"k8s with -agent searches only the namespace", Env::k8s, k8sConfig("", "pod"), {ok("tg"), ok(kPolicy)},
+      {"k8s with -agent searches only the namespace", Env::k8s, k8sConfig("", "pod"), {Ok("tg"), Ok(kPolicy)},
        {findNamespace("'pod'"), "kubectl -n 'tg' exec 'pod' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("tg", "pod")},
-      {"k8s with -namespace searches only the pod", Env::k8s, k8sConfig("ns", ""), {ok("p1"), ok(kPolicy)},
+      {"k8s with -namespace searches only the pod", Env::k8s, k8sConfig("ns", ""), {Ok("p1"), Ok(kPolicy)},
        {kFindPod, "kubectl -n 'ns' exec 'p1' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("ns", "p1")},
       {"k8s joined pods and namespaces are used as they come", Env::k8s, {},
-       {ok("agent-0agent-1"), ok("ns1ns2"), ok(kPolicy)},
+       {Ok("agent-0agent-1"), Ok("ns1ns2"), Ok(kPolicy)},
        {kFindPod, findNamespace("'agent-0agent-1'"),
         "kubectl -n 'ns1ns2' exec 'agent-0agent-1' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("ns1ns2", "agent-0agent-1")},
-      {"k8s nothing found: empty words, exec fails", Env::k8s, {}, {ok(""), ok(""), failed("error: pod not found\n")},
+      {"k8s nothing found: empty words, exec fails", Env::k8s, {}, {Ok(""), Ok(""), Failed("error: pod not found\n")},
        {kFindPod, findNamespace(""), "kubectl  exec  -- cat /etc/qv/conf/rules/rules.policy"},
        std::nullopt, "exit status 1", kFailedLine + "error: pod not found\n\n", k8sConfig("", "")},
-      {"k8s pod search fails", Env::k8s, {}, {failed("no cluster")},
+      {"k8s pod search fails", Env::k8s, {}, {Failed("no cluster")},
        {kFindPod},
        std::nullopt, "agent pod not found. err: exit status 1, stderr: no cluster: exit status 1", "", {}},
-      {"k8s namespace search fails", Env::k8s, {}, {ok("agent-0"), failed("denied")},
+      {"k8s namespace search fails", Env::k8s, {}, {Ok("agent-0"), Failed("denied")},
        {kFindPod, findNamespace("'agent-0'")},
        std::nullopt, "namespace for pod: agent-0 not found. err: exit status 1, stderr: denied: exit status 1", "",
        k8sConfig("", "agent-0")},
-      {"k8s values with shell syntax stay one word each", Env::k8s, k8sConfig("a'b", "$(id)"), {ok(kPolicy)},
+      {"k8s values with shell syntax stay one word each", Env::k8s, k8sConfig("a'b", "$(id)"), {Ok(kPolicy)},
        {"kubectl -n 'a'\\''b' exec '$(id)' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("a'b", "$(id)")},
       {"k8s pod with shell syntax in the namespace search", Env::k8s, k8sConfig("", "x; touch /tmp/pwned"),
-       {ok("ns"), ok(kPolicy)},
+       {Ok("ns"), Ok(kPolicy)},
        {findNamespace("'x; touch /tmp/pwned'"),
         "kubectl -n 'ns' exec 'x; touch /tmp/pwned' -- cat /etc/qv/conf/rules/rules.policy"},
        kIds, "", "", k8sConfig("ns", "x; touch /tmp/pwned")},
@@ -196,7 +180,7 @@ TEST(AgentGetters, RunTheirCommandsAndRecordWhatTheyFind) {
 
 TEST(AgentGetters, ContainerSearchWrapsTheShellError) {
   RecordingShell shell;
-  shell.replies = {failed("x")};
+  shell.replies = {Failed("x")};
   agent::DockerGetter docker(shell);
   auto got = docker.GetAgentContainer();
   ASSERT_FALSE(got.has_value());
@@ -210,7 +194,7 @@ TEST(AgentGetters, DockerSearchesAgainOnlyWhileNothingWasFound) {
   agent::DockerGetter getter(shell);
   model::State state;
   model::Config config;
-  shell.replies = {ok(""), failed("no container"), ok("c7\n"), ok(kPolicy), ok(kPolicy)};
+  shell.replies = {Ok(""), Failed("no container"), Ok("c7\n"), Ok(kPolicy), Ok(kPolicy)};
   EXPECT_FALSE(getter.GetAssetIDs(state, config).has_value());
   EXPECT_TRUE(getter.GetAssetIDs(state, config).has_value());
   EXPECT_TRUE(getter.GetAssetIDs(state, config).has_value());
@@ -227,7 +211,7 @@ TEST(AgentGetters, K8sBindsTheFirstConfigAndReusesWhatItFound) {
   agent::K8SGetter getter(shell);
   model::State state;
   model::Config first;
-  shell.replies = {ok("agent-0"), ok("tg"), ok(kPolicy), ok(kPolicy)};
+  shell.replies = {Ok("agent-0"), Ok("tg"), Ok(kPolicy), Ok(kPolicy)};
   ASSERT_TRUE(getter.GetAssetIDs(state, first).has_value());
   ASSERT_TRUE(getter.GetAssetIDs(state, first).has_value());  // nothing searched again
   EXPECT_EQ(describe(first), describe(k8sConfig("tg", "agent-0")));

@@ -14,14 +14,14 @@ using Ids = std::vector<std::string>;
 // A policy holding the given rule objects.
 std::string rules(const std::string& body) { return R"({"rulebase":{"rulesConfig":[)" + body + "]}}"; }
 
-struct Case {
+struct PolicyCase {
   std::string policy;
   std::optional<Ids> ids;  // none: the read fails
   std::string errorHas;    // for a failure: a part of the message, if any is worth checking
 };
 
-Case gives(std::string policy, Ids ids) { return {std::move(policy), std::move(ids), ""}; }
-Case fails(std::string policy, std::string errorHas = "") {
+PolicyCase gives(std::string policy, Ids ids) { return {std::move(policy), std::move(ids), ""}; }
+PolicyCase fails(std::string policy, std::string errorHas = "") {
   return {std::move(policy), std::nullopt, std::move(errorHas)};
 }
 
@@ -30,7 +30,7 @@ TEST(ParseRules, ReadsAssetIdsOrFailsTheWholeRead) {
       "priority":3,"isCleanup":true,"parameters":[1,"x",null,{"k":[]},[true]],
       "practices":[{"practiceId":"p","practiceName":"pn","practiceType":"WebApplication"},null],
       "triggers":[{"triggerId":"t","triggerName":"tn","triggerType":"log"}],"zoneId":"z","zoneName":"zn"})";
-  const std::vector<Case> cases = {
+  const std::vector<PolicyCase> cases = {
       // IDs in rule order; one trailing slash dropped; duplicates and empty IDs stay.
       gives(R"({"rulebase":{"usersIdentifiers":[{"sourceIdentifier":"x"},7],"rulesConfig":[)" + fullRule + "]}}",
             {"a1"}),
@@ -109,7 +109,7 @@ TEST(ParseRules, ReadsAssetIdsOrFailsTheWholeRead) {
       fails("{\"rulebase\": \xc2\x9b}", "\\xc2'"),
   };
 
-  for (const Case& c : cases) {
+  for (const PolicyCase& c : cases) {
     SCOPED_TRACE(c.policy);
     auto got = agent::ParseRules(c.policy);
     if (c.ids) {

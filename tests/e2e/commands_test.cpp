@@ -26,7 +26,7 @@ using testing::IsEmpty;
 using testing::Not;
 using testing::StartsWith;
 
-const std::string kLoginEvent = "f3a1c9e2-5b7d-4e10-9a3c-1d2e3f4a5b61";   // shop-frontend, open, 3 log rows
+using e2e::kLoginEvent;
 const std::string kSourceEvent = "0b6d2f48-91ac-4c3e-b7d5-6e8f9a0b1c72";  // shop-frontend, open
 const std::string kGatewayEvent = "9d1e2f3a-4b5c-4d6e-8f7a-0b1c2d3e4fb6";  // api-gateway, open
 const std::string kPortalEvent = "8f9a0b1c-2d3e-4f5a-9b6c-7d8e9f0a1b0b";   // admin/portal, open

@@ -24,7 +24,7 @@ using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kLoginEvent = "f3a1c9e2-5b7d-4e10-9a3c-1d2e3f4a5b61";  // shop-frontend's first
+using e2e::kLoginEvent;
 const std::string kOverride = "\xe2\x80\xae";                            // U+202E
 const std::string kIntroducer = "\xc2\x9b";                              // U+009B
 const std::string kTitle = "/api/" + kOverride + "gpj.exe" + kIntroducer + "31m";

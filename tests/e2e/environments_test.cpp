@@ -29,7 +29,7 @@ using testing::UnorderedElementsAreArray;
 using Calls = std::vector<std::vector<std::string>>;
 
 const std::string kPolicyPath = "/etc/qv/conf/rules/rules.policy";
-const std::string kWelcome = "Welcome to tarn-gate tuning tool!\n";
+using e2e::kWelcome;
 const std::string kInspect = "--format={{range .NetworkSettings.Networks}}{{println .IPAddress}}{{end}}";
 const std::vector<std::string> kDemoStatisticsPaths = {
     "/api/v2/assets/shop-frontend/statistics", "/api/v2/assets/api-gateway/statistics",

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-constexpr const char* kLogName = "tarn-gate-tool.log";
+using e2e::kLogName;
 constexpr const char* kLogPath = "/var/log/vesk_agent/tarn-gate-tool.log";
 // What a run without a policy logs: the reason the start failed.
 constexpr const char* kLogged = "Failed to initialize the tool:";

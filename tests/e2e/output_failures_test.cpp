@@ -23,7 +23,7 @@ using testing::IsEmpty;
 using testing::Not;
 
 // The first suggestion of shop-frontend in the demo data.
-const std::string kLoginEvent = "f3a1c9e2-5b7d-4e10-9a3c-1d2e3f4a5b61";
+using e2e::kLoginEvent;
 
 class OutputFails : public testing::Test {
  protected:

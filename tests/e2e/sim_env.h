@@ -65,12 +65,15 @@
 #include <nlohmann/json.hpp>
 
 #include "sandbox.h"
+#include "support/temp_folder.h"
 #include "scenario/environments.h"
 
 namespace e2e {
 
 inline const fs::path kSimDir = fs::path(TG_BINARY_DIR) / "sim";
 inline const fs::path kDemoData = fs::path(TG_SOURCE_DIR) / "sim" / "demo";
+// shop-frontend's first suggestion in sim/demo: open, with 3 log rows.
+inline const std::string kLoginEvent = "f3a1c9e2-5b7d-4e10-9a3c-1d2e3f4a5b61";
 
 // The namespace the ready-made scenarios use; the containers and pods are
 // named in scenario/environments.h.
@@ -100,26 +103,13 @@ class SimEnv {
     return std::nullopt;
   }
 
+  // The folder goes with the object, also when starting fails.
   explicit SimEnv(SimOptions options = {}) {
-    std::string pattern = (fs::temp_directory_path() / "tg-sim-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    data_ = dir_ / "data";
-    try {
-      fs::copy(options.data, data_, fs::copy_options::recursive);
-      start(options.port);
-    } catch (...) {
-      std::error_code ignored;
-      fs::remove_all(dir_, ignored);
-      throw;
-    }
+    fs::copy(options.data, data_, fs::copy_options::recursive);
+    start(options.port);
   }
 
-  ~SimEnv() {
-    stop();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  ~SimEnv() { stop(); }
   SimEnv(const SimEnv&) = delete;
   SimEnv& operator=(const SimEnv&) = delete;
 
@@ -289,7 +279,8 @@ class SimEnv {
     service_ = -1;
   }
 
-  fs::path dir_, data_;
+  test_support::TempFolder folder_{"tg-sim"};
+  fs::path dir_ = folder_.Path(), data_ = dir_ / "data";
   pid_t service_ = -1;
   int port_ = 0;
 };

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kWelcome = "Welcome to tarn-gate tuning tool!\n";
+using e2e::kWelcome;
 const std::string kMainMenu = "\n1. View statistics\n2. Manage tuning suggestions for learning\n"
                               "3. View tuning decisions\nQ. Quit\n\n[tarn-gate] choose option:";
 // The first suggestion of the all-assets list of the demo data.

@@ -62,7 +62,7 @@ struct Transcript {
 
 void PrintTo(const Transcript& t, std::ostream* os) { *os << t.name; }
 
-Transcript parse(const fs::path& path) {
+Transcript parseTranscript(const fs::path& path) {
   Transcript t;
   t.name = e2e::CaseName(path);
   std::string text = test_support::ReadFile(path);
@@ -99,7 +99,7 @@ Transcript parse(const fs::path& path) {
   return t;
 }
 
-std::vector<Transcript> loadAll() { return e2e::LoadCases("transcripts", parse); }
+std::vector<Transcript> loadTranscripts() { return e2e::LoadCases("transcripts", parseTranscript); }
 
 class TranscriptTest : public testing::TestWithParam<Transcript> {};
 
@@ -124,7 +124,7 @@ TEST_P(TranscriptTest, RunMatches) {
   for (const auto& part : t.logHas) EXPECT_THAT(log, HasSubstr(part));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(loadAll()),
+INSTANTIATE_TEST_SUITE_P(Transcripts, TranscriptTest, testing::ValuesIn(loadTranscripts()),
                          [](const testing::TestParamInfo<Transcript>& info) { return info.param.name; });
 
 }  // namespace

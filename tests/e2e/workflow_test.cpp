@@ -54,7 +54,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr const char* kLogName = "tarn-gate-tool.log";
+using e2e::kLogName;
 
 struct Workflow {
   std::string name;
@@ -135,7 +135,7 @@ void parseHeader(Workflow& w, const std::string& where, const std::string& line)
   }
 }
 
-Workflow parse(const fs::path& path) {
+Workflow parseWorkflow(const fs::path& path) {
   Workflow w;
   w.name = e2e::CaseName(path);
   const std::string where = path.string();
@@ -177,7 +177,7 @@ Workflow parse(const fs::path& path) {
   return w;
 }
 
-std::vector<Workflow> loadAll() { return e2e::LoadCases("workflows", parse); }
+std::vector<Workflow> loadWorkflows() { return e2e::LoadCases("workflows", parseWorkflow); }
 
 // Whether actual fits the pattern, where each {{any}} stands for any text.
 bool fits(const std::string& pattern, const std::string& actual) {
@@ -339,7 +339,7 @@ TEST_P(WorkflowTest, SessionMatches) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workflows, WorkflowTest, testing::ValuesIn(loadAll()),
+INSTANTIATE_TEST_SUITE_P(Workflows, WorkflowTest, testing::ValuesIn(loadWorkflows()),
                          [](const testing::TestParamInfo<Workflow>& info) { return info.param.name; });
 
 }  // namespace

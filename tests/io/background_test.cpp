@@ -24,6 +24,7 @@
 #include "logs/log.h"
 #include "support/files.h"
 #include "support/process_groups.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -61,14 +62,12 @@ pid_t waitForPid(const std::string& pidFile) {
 
 // True once no process of the group is left. The sleepers lose their shell
 // and become ours (we are a subreaper), so we collect them while we look.
-bool groupGone(pid_t group) { return test_support::GroupGone(group, kPatience); }
+bool groupGoneSoon(pid_t group) { return test_support::GroupGone(group, kPatience); }
 
 class Background : public testing::Test {
  protected:
   void SetUp() override {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    dir_ = testing::TempDir() + "tg_io_bg_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
     logPath_ = dir_ + "/tool.log";
     logFd_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     logs::detail::UseDescriptor(logFd_);
@@ -76,11 +75,10 @@ class Background : public testing::Test {
   void TearDown() override {
     // A failed test must not leave its sleepers behind.
     for (pid_t group : groups_) {
-      if (group > 0 && ::kill(-group, SIGKILL) == 0) groupGone(group);
+      if (group > 0 && ::kill(-group, SIGKILL) == 0) groupGoneSoon(group);
     }
     logs::detail::UseDescriptor(-1);
     ::close(logFd_);
-    std::filesystem::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   std::string log() const { return ReadFile(logPath_); }
@@ -91,7 +89,8 @@ class Background : public testing::Test {
     return group;
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_{"tg-io-bg"};
+  std::string dir_ = folder_.Path().string();
   std::string logPath_;
   int logFd_ = -1;
   std::vector<pid_t> groups_;
@@ -122,7 +121,7 @@ TEST_F(Background, TearDownStopsTheWholeProcessGroup) {
   EXPECT_EQ(::kill(-group, 0), 0);
 
   console.TearDown();
-  EXPECT_TRUE(groupGone(group));
+  EXPECT_TRUE(groupGoneSoon(group));
   EXPECT_TRUE(noChildLeft());
   EXPECT_EQ(count(log(), kTerminated), 1u);
 }
@@ -141,7 +140,7 @@ TEST_F(Background, TearDownWaitsForEveryCommandAndCanBeRepeated) {
     EXPECT_EQ(count(log(), kTerminated), 2u);
     console.TearDown();
   }  // and once more from the destructor
-  for (pid_t g : groups) EXPECT_TRUE(groupGone(g));
+  for (pid_t g : groups) EXPECT_TRUE(groupGoneSoon(g));
   EXPECT_EQ(count(log(), kTerminated), 2u);
 }
 
@@ -180,7 +179,7 @@ TEST_F(Background, TheStarterSeesItRunAndStopsIt) {
     EXPECT_EQ(early->ErrOut(), "careful\n");
     early->Stop();
     EXPECT_FALSE(early->Running());
-    EXPECT_TRUE(groupGone(group));
+    EXPECT_TRUE(groupGoneSoon(group));
     EXPECT_EQ(count(log(), kTerminated), 1u) << "stopped and collected before Stop returned";
 
     ended = console.ShellCmdBackground("echo gone >&2; exit 3").process;
@@ -208,7 +207,7 @@ TEST_F(Background, OutputIsDrainedSoTheCommandNeverBlocks) {
   pid_t group = waitForPid(path("pid"));
   ASSERT_GT(group, 0);
   console.TearDown();
-  EXPECT_TRUE(groupGone(group));
+  EXPECT_TRUE(groupGoneSoon(group));
 }
 
 // A command that cannot start is reported and leaves nothing behind: no
@@ -318,7 +317,7 @@ TEST_F(BackgroundProcess, StopSignalKillsTheGroupAndEndsWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(run.status)) << run.status << run.errText;
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     ASSERT_GT(run.group, 0);
-    EXPECT_TRUE(groupGone(run.group));
+    EXPECT_TRUE(groupGoneSoon(run.group));
     EXPECT_EQ(count(ReadFile(path("tool.log")), kTerminated), 1u);
   }
 }
@@ -331,7 +330,7 @@ TEST_F(BackgroundProcess, KillOfTheToolStillStopsTheWholeGroup) {
   ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.errText;
   EXPECT_EQ(WTERMSIG(run.status), SIGKILL);
   ASSERT_GT(run.group, 0);
-  EXPECT_TRUE(groupGone(run.group));
+  EXPECT_TRUE(groupGoneSoon(run.group));
   EXPECT_TRUE(noChildLeft());
   EXPECT_EQ(count(ReadFile(path("tool.log")), kTerminated), 0u);
 }
@@ -345,8 +344,8 @@ TEST_F(BackgroundProcess, KillOfTheToolStopsEveryCommand) {
   ASSERT_GT(run.group, 0);
   pid_t second = cleanUp(waitForPid(path("pid2")));
   ASSERT_GT(second, 0);
-  EXPECT_TRUE(groupGone(run.group));
-  EXPECT_TRUE(groupGone(second));
+  EXPECT_TRUE(groupGoneSoon(run.group));
+  EXPECT_TRUE(groupGoneSoon(second));
   EXPECT_TRUE(noChildLeft());
 }
 
@@ -358,7 +357,7 @@ TEST_F(BackgroundProcess, FatalStopKillsTheGroup) {
   EXPECT_EQ(WEXITSTATUS(run.status), 1);
   EXPECT_NE(run.errText.find("Can't read user answer EOF"), std::string::npos) << run.errText;
   ASSERT_GT(run.group, 0);
-  EXPECT_TRUE(groupGone(run.group));
+  EXPECT_TRUE(groupGoneSoon(run.group));
 }
 
 }  // namespace

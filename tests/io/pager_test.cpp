@@ -14,27 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tg-pager-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  fs::path path;
-};
 
 sighandler_t handlerOf(int sig) {
   struct sigaction now {};
@@ -43,14 +28,14 @@ sighandler_t handlerOf(int sig) {
 }
 
 TEST(ShellPager, ThePagerReadsEverythingWritten) {
-  TempDir dir;
+  test_support::TempFolder dir("tg-pager");
   io::ShellPager launcher;
-  auto pager = launcher.Start("cat > '" + (dir.path / "paged").string() + "'");
+  auto pager = launcher.Start("cat > '" + (dir / "paged") + "'");
   ASSERT_TRUE(pager.has_value()) << pager.error().Plain();
   EXPECT_TRUE((*pager)->Write("first\n"));
   EXPECT_TRUE((*pager)->Write(std::string(200000, 'x')));
   EXPECT_EQ((*pager)->Close(), 0);
-  EXPECT_EQ(dir.Read("paged"), "first\n" + std::string(200000, 'x'));
+  EXPECT_EQ(test_support::ReadFile(dir / "paged"), "first\n" + std::string(200000, 'x'));
 }
 
 TEST(ShellPager, APagerThatQuitsEarlyIsNoFailureAndSignalsComeBack) {
@@ -72,10 +57,10 @@ TEST(ShellPager, APagerThatQuitsEarlyIsNoFailureAndSignalsComeBack) {
 }
 
 TEST(ShellPager, TheInterruptKeyBelongsToThePagerWhileItRuns) {
-  TempDir dir;
+  test_support::TempFolder dir("tg-pager");
   io::ShellPager launcher;
   // The pager itself starts with the default actions: its keys work as usual.
-  auto pager = launcher.Start("grep SigIgn /proc/$$/status > '" + (dir.path / "ignored").string() +
+  auto pager = launcher.Start("grep SigIgn /proc/$$/status > '" + (dir / "ignored") +
                               "'; cat >/dev/null");
   ASSERT_TRUE(pager.has_value());
   EXPECT_EQ(handlerOf(SIGINT), SIG_IGN);
@@ -85,7 +70,7 @@ TEST(ShellPager, TheInterruptKeyBelongsToThePagerWhileItRuns) {
   EXPECT_EQ((*pager)->Close(), 0);
   EXPECT_NE(handlerOf(SIGINT), SIG_IGN);
 
-  const std::string line = dir.Read("ignored");  // "SigIgn:\t<hex mask>"
+  const std::string line = test_support::ReadFile(dir / "ignored");  // "SigIgn:\t<hex mask>"
   ASSERT_TRUE(line.starts_with("SigIgn:")) << line;
   const unsigned long long ignored = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) EXPECT_EQ(ignored & (1ULL << (sig - 1)), 0u) << sig;

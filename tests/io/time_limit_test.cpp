@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/process_groups.h"
+#include "support/temp_folder.h"
 #include "support/recording_output.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr const char* kCommand = "helm list -A | grep tarn-gate | awk '{print $9
 
 // True once no process of the group is left; what lost its parent became
 // ours (we are a subreaper) and is collected while we look.
-bool groupGone(pid_t group) { return test_support::GroupGone(group, kAtMost); }
+bool groupGoneInTime(pid_t group) { return test_support::GroupGone(group, kAtMost); }
 
 struct HangCase {
   std::string name;
@@ -47,16 +48,13 @@ class TimeLimit : public testing::TestWithParam<HangCase> {
  protected:
   void SetUp() override {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    dir_ = testing::TempDir() + "tg_io_limit_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
     path_ = std::getenv("PATH");
     ::setenv("PATH", (dir_ + ":" + path_).c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", path_.c_str(), 1);
     const std::string group = test_support::ReadFile(dir_ + "/group");
-    if (!group.empty() && ::kill(-std::stoi(group), SIGKILL) == 0) groupGone(std::stoi(group));
-    fs::remove_all(dir_);
+    if (!group.empty() && ::kill(-std::stoi(group), SIGKILL) == 0) groupGoneInTime(std::stoi(group));
   }
 
   void stub(const std::string& body) {
@@ -66,7 +64,8 @@ class TimeLimit : public testing::TestWithParam<HangCase> {
     fs::permissions(helm, fs::perms::owner_all);
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_{"tg-io-limit"};
+  std::string dir_ = folder_.Path().string();
   std::string path_;
 };
 
@@ -90,7 +89,7 @@ TEST_P(TimeLimit, EndsTheWholeGroupAndNamesTheCommandAndTheLimit) {
   const std::string group = test_support::ReadFile(dir_ + "/group");
   ASSERT_FALSE(group.empty()) << "the stand-in did not run";
   EXPECT_NE(std::stoi(group), ::getpgrp()) << "the command leads a group of its own";
-  EXPECT_TRUE(groupGone(std::stoi(group)));
+  EXPECT_TRUE(groupGoneInTime(std::stoi(group)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

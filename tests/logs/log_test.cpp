@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,26 +32,14 @@ bool looksLikeStamp(const std::string& s) {
   return true;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tg-logs-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
-  TempDir dir;
-  fs::path file = dir.path() / "nested" / "deeper" / "tool.log";
+  test_support::TempFolder dir("tg-logs");
+  fs::path file = dir.Path() / "nested" / "deeper" / "tool.log";
   int fd = logs::detail::CreateTarget(true, file.string(), false);
   ASSERT_GE(fd, 0);
   // A created directory must be searchable.
-  EXPECT_EQ(fs::status(dir.path() / "nested").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(fs::status(dir.Path() / "nested").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   logs::detail::UseDescriptor(fd);
   int line = __LINE__ + 1;
   logs::InfoLog.Print("first message");
@@ -80,8 +69,8 @@ TEST(LogFile, LinesCarryLevelStampCallerAndExactlyOneLineEnd) {
 }
 
 TEST(LogFile, AppendsAcrossOpens) {
-  TempDir dir;
-  fs::path file = dir.path() / "a.log";
+  test_support::TempFolder dir("tg-logs");
+  fs::path file = dir.Path() / "a.log";
   for (int i = 0; i < 2; ++i) {
     int fd = logs::detail::CreateTarget(true, file.string(), false);
     logs::detail::UseDescriptor(fd);
@@ -94,8 +83,8 @@ TEST(LogFile, AppendsAcrossOpens) {
 }
 
 TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
-  TempDir dir;
-  fs::path file = dir.path() / "pieces.log";
+  test_support::TempFolder dir("tg-logs");
+  fs::path file = dir.Path() / "pieces.log";
   int fd = logs::detail::CreateTarget(true, file.string(), false);
   logs::detail::UseDescriptor(fd);
   std::string big(3 << 20, 'r');
@@ -121,8 +110,8 @@ TEST(LogFile, ALineWrittenInPiecesIsOneLineWithOneLineEnd) {
 // Without a log file the loggers write nothing: not to standard error, and
 // not to the file they wrote to before.
 TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
-  TempDir dir;
-  fs::path file = dir.path() / "earlier.log";
+  test_support::TempFolder dir("tg-logs");
+  fs::path file = dir.Path() / "earlier.log";
   int fd = logs::detail::CreateTarget(true, file.string(), false);
   ASSERT_GE(fd, 0);
   logs::detail::UseDescriptor(fd);
@@ -146,8 +135,8 @@ TEST(LogFile, NothingIsWrittenBeforeTheLogIsOpen) {
 using LogFileDeathTest = ::testing::Test;
 
 TEST_F(LogFileDeathTest, ADirectoryPathThatIsAPlainFileIsFatal) {
-  TempDir dir;
-  fs::path plain = dir.path() / "plain";
+  test_support::TempFolder dir("tg-logs");
+  fs::path plain = dir.Path() / "plain";
   std::ofstream(plain) << "x";
   std::string target = (plain / "tool.log").string();
   EXPECT_EXIT(logs::detail::CreateTarget(true, target, false), ::testing::ExitedWithCode(1),
@@ -155,8 +144,8 @@ TEST_F(LogFileDeathTest, ADirectoryPathThatIsAPlainFileIsFatal) {
 }
 
 TEST_F(LogFileDeathTest, ANameThatIsOnlyAnExtensionIsFatal) {
-  TempDir dir;
-  std::string target = (dir.path() / "..log").string();
+  test_support::TempFolder dir("tg-logs");
+  std::string target = (dir.Path() / "..log").string();
   EXPECT_EXIT(logs::detail::CreateTarget(true, target, false), ::testing::ExitedWithCode(1),
               "The provided target .* is not a valid file path");
 }
@@ -170,15 +159,15 @@ TEST_F(LogFileDeathTest, LogFatalEndsTheProcessWithItsMessageOnStandardError) {
 // directory. Root may create anything, so the check runs as an unprivileged user.
 TEST(LogFile, FallsBackToTheWorkingDirectoryWithoutPermission) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  TempDir dir;
-  fs::path locked = dir.path() / "locked";
+  test_support::TempFolder dir("tg-logs");
+  fs::path locked = dir.Path() / "locked";
   fs::create_directory(locked);
   fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-  fs::path cwd = dir.path() / "cwd";
+  fs::path cwd = dir.Path() / "cwd";
   fs::create_directory(cwd);
   fs::permissions(cwd, fs::perms::all);
-  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir.Path(), fs::perms::all);
 
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "flow.h"
+#include "screens.h"
 #include "menus/painted_event.h"
 #include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
@@ -32,7 +33,6 @@ using testing::StartsWith;
 constexpr const char* kHigh = "Severity      : \033[33mHigh\033[0m\n";
 constexpr const char* kBenign = "\033[32mbenign\033[0m";
 constexpr const char* kMalicious = "\033[31mmalicious\033[0m";
-constexpr const char* kWarning = "Warning: changes won't be saved Do you want to quit anyway? (y/n)";
 
 term::Settings Xterm() {
   term::Settings s;
@@ -250,7 +250,7 @@ TEST(AtTerminal, LeavingNamesWhatWouldBeLostAndNeedsNoWarningWhenNothingIs) {
   StagePtr decide = f.Walk(all, {"1", "1", "3"});
   f.Answer(decide, "malicious");
   StagePtr warning = f.Answer(tuning, "b");
-  EXPECT_EQ(warning->InputMsg(), kWarning);
+  EXPECT_EQ(warning->InputMsg(), menus_test::kUnsavedQuestion);
   EXPECT_EQ(f.Show(warning), "1 unsaved decision will be lost.\n");
   EXPECT_EQ(f.Answer(warning, "n"), tuning);
   StagePtr fromDecide = f.Answer(decide, "/");
@@ -285,7 +285,7 @@ TEST(Piped, TheSameStepsShowNoneOfIt) {
   EXPECT_EQ(f.printed, "");
   // The warning is asked even with nothing left to lose, and says no more.
   StagePtr warning = f.Answer(tuning, "b");
-  EXPECT_EQ(warning->InputMsg(), kWarning);
+  EXPECT_EQ(warning->InputMsg(), menus_test::kUnsavedQuestion);
   EXPECT_EQ(f.Show(warning), "");
   EXPECT_NE(f.Answer(f.Answer(tuning, "2"), "/"), f.main);
 }

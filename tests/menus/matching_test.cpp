@@ -168,7 +168,7 @@ TEST(MenuMatching, EachAnswerLeadsToItsStage) {
       case Next::Warning:
         EXPECT_NE(dynamic_cast<menus::YesOrNoMenu*>(next.get()), nullptr);
         ASSERT_NE(next, nullptr);
-        EXPECT_EQ(next->InputMsg(), menus::kUnsavedWarning);
+        EXPECT_EQ(next->InputMsg(), menus_test::kUnsavedQuestion);
         break;
       case Next::Recorded:
         EXPECT_EQ(next, s.recorded);

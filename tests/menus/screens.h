@@ -17,6 +17,11 @@
 
 namespace menus_test {
 
+// The question before leaving with unsaved changes, as the operator reads it.
+// Written out here rather than taken from the tool, so a changed text fails.
+inline constexpr const char* kUnsavedQuestion =
+    "Warning: changes won't be saved Do you want to quit anyway? (y/n)";
+
 struct Screens {
   RecordingOutput out;
   model::State state;

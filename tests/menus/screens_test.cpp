@@ -140,7 +140,7 @@ TEST(NumberedChoices, SlashLeadsToTheSessionsMainMenuThroughOneWarning) {
   }
   // The warning is part of the chooser, which is part of its owner.
   EXPECT_FALSE(owner.expired());
-  EXPECT_EQ(warning->InputMsg(), menus::kUnsavedWarning);
+  EXPECT_EQ(warning->InputMsg(), menus_test::kUnsavedQuestion);
   EXPECT_EQ(warning->Handle(s.state, "y"), s.main);
   EXPECT_EQ(warning->Handle(s.state, "n"), s.parent);
   warning.reset();

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "flow.h"
+#include "screens.h"
+#include "support/temp_folder.h"
 #include "menus/decision_menu.h"
 #include "menus/suggestion_list.h"
 #include "menus/suggestion_screen.h"
@@ -64,7 +66,7 @@ TEST(TuningScreen, ShowsTheCountOfAllAssetsAndKeepsOneAllAssetsList) {
 
   // Back asks first; y leaves for the very main menu, n stays.
   StagePtr warning = f.Answer(tuning, "back");
-  EXPECT_EQ(warning->InputMsg(), "Warning: changes won't be saved Do you want to quit anyway? (y/n)");
+  EXPECT_EQ(warning->InputMsg(), menus_test::kUnsavedQuestion);
   EXPECT_EQ(f.Answer(warning, "n"), tuning);
   EXPECT_EQ(f.Answer(warning, "y"), f.main);
 }
@@ -375,12 +377,9 @@ TEST(SuggestionScreen, LogsAreFetchedOnceWhenTheScreenIsBuilt) {
 // as the screen does; a temporary directory that cannot take them is named.
 TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
   namespace fs = std::filesystem;
-  char made[] = "/tmp/menus-spool-XXXXXX";
-  ASSERT_NE(::mkdtemp(made), nullptr);
-  const fs::path tmp = made;
-  const char* saved = std::getenv("TMPDIR");
-  const std::string before = saved != nullptr ? saved : "";
-  ::setenv("TMPDIR", made, 1);
+  const test_support::TempFolder folder("menus-spool");
+  const fs::path& tmp = folder.Path();
+  test_support::TmpdirAt useTmp(tmp);
   auto openIn = [&](const fs::path& dir) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -411,9 +410,6 @@ TEST(SuggestionScreen, LogsKeptInATemporaryFileThatGoesWithTheScreen) {
     EXPECT_EQ(f.printed, "Failed to retrieve logs\ncannot keep the tuning logs in a temporary file in " +
                              (tmp / "missing").string() + ": no such file or directory\n");
   }
-  if (saved != nullptr) ::setenv("TMPDIR", before.c_str(), 1);
-  else ::unsetenv("TMPDIR");
-  fs::remove_all(tmp);
 }
 
 struct FailCase {

@@ -15,6 +15,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ops_test::Event;
 using ops_test::OpsTest;
 
 // The names in a directory.
@@ -22,13 +23,6 @@ std::vector<std::string> Names(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) out.push_back(entry.path().filename().string());
   return out;
-}
-
-model::TuneEvent Event(std::string id, std::string asset) {
-  model::TuneEvent e;
-  e.ID = std::move(id);
-  e.AssetId = std::move(asset);
-  return e;
 }
 
 // Every record of kept logs, read back as the view and the export read them.

@@ -303,8 +303,17 @@ TEST_F(OpsTest, EveryAssetFailingFailsTheFetch) {
   }
 }
 
-TEST_F(OpsTest, UnreadAssetsNote) {
-  EXPECT_EQ(operations::UnreadAssetsNote(1, 3), "1 of 3 assets could not be read (see the log)");
+// The note the screens print after a partial fetch counts the assets that
+// fetch could not read against all the configured ones.
+TEST_F(OpsTest, PartialFetchNotesTheUnreadShare) {
+  Assets({"a1", "a2", "a3"});
+  service.Answer("/api/v2/assets/a1/statistics", {200, R"({"statistics":{"totalRequests":1}})"});
+  service.Answer("/api/v2/assets/a2/statistics", {503, "down"});
+  service.Answer("/api/v2/assets/a3/statistics", {200, R"({"statistics":{"totalRequests":2}})"});
+  const auto got = operations::GetStatistics(state);
+  ASSERT_TRUE(got) << got.error().Plain();
+  EXPECT_EQ(operations::UnreadAssetsNote(got->failures.size(), state.tuningConfig.AssetsIds.size()),
+            "1 of 3 assets could not be read (see the log)");
 }
 
 TEST_F(OpsTest, ConnectsLazilyAndWrapsInitFailures) {

@@ -17,10 +17,12 @@
 
 #include "errors/error.h"
 #include "model/state.h"
+#include "model/tuning.h"
 #include "support/files.h"
 #include "support/http_service.h"
 #include "support/log_capture.h"
 #include "support/recording_output.h"
+#include "support/temp_folder.h"
 
 namespace ops_test {
 
@@ -70,19 +72,23 @@ class HttpConn : public model::TuningSvcConn {
 
 // Every test gets a service, a state whose connection reaches it, a clock
 // of its own, a scratch directory and a capture of the log.
+// A suggestion of the asset with only what names it.
+inline model::TuneEvent Event(std::string id, std::string asset) {
+  model::TuneEvent e;
+  e.ID = std::move(id);
+  e.AssetId = std::move(asset);
+  return e;
+}
+
 class OpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ops-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     auto c = std::make_unique<HttpConn>(service.Port());
     conn = c.get();
     state.TuningCon = std::move(c);
     state.Out = &terminal;
     state.Now = [this] { return now; };
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::string Log() const { return log_.Text(); }
   // The log lines as "INFO: message", without stamp and source place.
@@ -94,7 +100,8 @@ class OpsTest : public ::testing::Test {
   model::State state;
   HttpConn* conn = nullptr;
   model::Clock::time_point now = model::Clock::time_point{} + std::chrono::hours(1000);
-  std::filesystem::path dir;
+  test_support::TempFolder folder{"ops-test"};
+  const std::filesystem::path dir = folder.Path();  // the test's own folder, gone after it
 
  private:
   test_support::LogCapture log_;

@@ -20,15 +20,10 @@
 
 namespace {
 
+using ops_test::Event;
 using ops_test::OpsTest;
 namespace fs = std::filesystem;
 
-model::TuneEvent Event(std::string id, std::string asset) {
-  model::TuneEvent e;
-  e.ID = std::move(id);
-  e.AssetId = std::move(asset);
-  return e;
-}
 
 // Open descriptors of this process on files in dir (named or not).
 int OpenIn(const fs::path& dir) {
@@ -40,22 +35,6 @@ int OpenIn(const fs::path& dir) {
   }
   return count;
 }
-
-// Points TMPDIR at a directory of the test for as long as it lives.
-class TempDirFor {
- public:
-  explicit TempDirFor(const fs::path& dir) {
-    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-    ::setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~TempDirFor() {
-    if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-    else ::unsetenv("TMPDIR");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 // A logs table of several read pieces whose quoted fields (commas, doubled
 // quotes, line breaks, CR LF) stand across every piece boundary.
@@ -121,7 +100,7 @@ TEST_F(OpsTest, LogsOfManyPiecesReadBackAsTheWholeTable) {
 TEST_F(OpsTest, TheKeptFileHasNoNameAndGoesWithItsLogs) {
   const fs::path tmp = dir / "tmp";
   fs::create_directory(tmp);
-  TempDirFor use(tmp);
+  test_support::TmpdirAt use(tmp);
   service.Answer("/api/v2/assets/a1/logs", {200, "a,b\n1,2\n"});
   {
     auto logs = operations::GetTuningEventLogs(state, Event("e1", "a1"));
@@ -145,7 +124,7 @@ TEST_F(OpsTest, TheKeptFileHasNoNameAndGoesWithItsLogs) {
 
 TEST_F(OpsTest, AnUnusableTemporaryDirectoryIsAClearError) {
   const fs::path missing = dir / "missing";
-  TempDirFor use(missing);
+  test_support::TmpdirAt use(missing);
   service.Answer("/api/v2/assets/a1/logs", {200, "a,b\n1,2\n"});
   auto logs = operations::GetTuningEventLogs(state, Event("e1", "a1"));
   ASSERT_FALSE(logs);
@@ -159,7 +138,7 @@ TEST_F(OpsTest, AnUnusableTemporaryDirectoryIsAClearError) {
   EXPECT_TRUE(service.Requests().empty());
 
   // A failure of the service is not one of this host.
-  TempDirFor back(dir);
+  test_support::TmpdirAt back(dir);
   service.Answer("/api/v2/assets/a1/logs", {500, "busy"});
   auto failed = operations::GetTuningEventLogs(state, Event("e1", "a1"));
   ASSERT_FALSE(failed);
@@ -193,7 +172,7 @@ TEST_F(OpsTest, ARecordTooLargeIsRefusedAndOneWithinTheBoundIsWrittenWhole) {
 
 // A summary alone keeps nothing: it needs no temporary directory at all.
 TEST_F(OpsTest, ASummaryKeepsNothing) {
-  TempDirFor use(dir / "missing");
+  test_support::TmpdirAt use(dir / "missing");
   service.Answer("/api/v2/assets/a1/logs", {200, "sourceIp\n10.0.0.7\n10.0.0.7\n"});
   text::LogsSummarizer summarizer;
   auto summed = operations::SummarizeTuningEventLogs(state, Event("e1", "a1"), summarizer);

@@ -1,5 +1,8 @@
 // A stand-in tuning service on 127.0.0.1, reached over real HTTP: it records
-// every request as it arrived and answers from a table kept by path.
+// every request as it arrived and answers from a table kept by path, or with
+// a handler the test writes (a well-behaved or a hostile server). Handlers
+// that wait (a hang, a slow drip) look at Stopping() so that the server can
+// shut down at the end of the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +27,7 @@ struct SeenRequest {
   std::string body;
   httplib::Params params;
   httplib::Headers headers;
+  int remotePort = 0;
 };
 
 struct Reply {
@@ -40,17 +45,28 @@ struct Reply {
 
 class StandInService {
  public:
-  // fallback answers every path without a reply of its own.
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  // fallback answers every path without a reply or handler of its own.
   explicit StandInService(Reply fallback = {}) : fallback_(std::move(fallback)) {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
       Reply r;
+      Handler handler;
       {
         std::lock_guard lock(mu_);
-        seen_.push_back({req.method, req.target, req.body, req.params, req.headers});
+        seen_.push_back({req.method, req.target, req.body, req.params, req.headers, req.remote_port});
         const std::string path = req.target.substr(0, req.target.find('?'));
         const auto it = replies_.find(path);
         r = it != replies_.end() ? it->second : fallback_;
+        const auto own = handlers_.find(req.path);
+        if (own != handlers_.end()) handler = own->second;
         mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+      }
+      if (handler) {
+        handler(req, res);
+        std::lock_guard lock(mu_);
+        --atOnce_;
+        return;
       }
       const auto until = std::chrono::steady_clock::now() + r.delay;
       while (!stopping_ && (r.hang || std::chrono::steady_clock::now() < until)) {
@@ -67,6 +83,7 @@ class StandInService {
     // Connections are kept open for reuse; a short idle time keeps the
     // server's shutdown quick.
     server_.set_keep_alive_timeout(1);
+    server_.set_keep_alive_max_count(100000);
     // Any path, line breaks in decoded IDs included.
     server_.Get(R"([\s\S]*)", handle);
     server_.Post(R"([\s\S]*)", handle);
@@ -88,6 +105,18 @@ class StandInService {
 
   int Port() const { return port_; }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Url(const std::string& path) const { return "http://" + Host() + path; }
+  bool Stopping() const { return stopping_; }
+  // Waits, a little at a time, until the stand-in stops.
+  void WaitForStop() const {
+    while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  // The handler of one (decoded) path; it answers instead of the table.
+  void Handle(const std::string& path, Handler handler) {
+    std::lock_guard lock(mu_);
+    handlers_[path] = std::move(handler);
+  }
 
   // The reply for one path as sent (without the query).
   void Answer(const std::string& path, Reply r) {
@@ -122,6 +151,7 @@ class StandInService {
   std::mutex mu_;
   std::vector<SeenRequest> seen_;
   std::map<std::string, Reply> replies_;
+  std::map<std::string, Handler> handlers_;
   const Reply fallback_;
   std::atomic<bool> stopping_{false};
   int atOnce_ = 0;

@@ -10,21 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_cases.h"
 #include "text/csv.h"
 #include "text/csv_ahead.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = test_support::CsvRows;
 using Kind = text::AheadOutcome::Kind;
 
-Rows AllRows(const text::CsvTable& t, Rows rows = {}) {
-  for (size_t r = 0; r < t.Rows(); ++r) {
-    const auto row = t.Row(r);
-    rows.emplace_back(row.begin(), row.end());
-  }
-  return rows;
-}
+using test_support::RowsOf;
 
 // Hands out `in` in pieces of at most `size` bytes (the reader asks for the
 // size it is given, which may be more) and counts the calls.
@@ -51,14 +46,8 @@ std::string Quoted(int rows) {
 }
 
 TEST(ReadCsvBlocksAhead, GivesTheOneShotRecordsAndMessages) {
-  const std::string inputs[] = {
-      "",
-      "a,b\r\n1,2\r\n",
-      "h1,h2\n\n\"line1\nline2\",\"crlf\r\ninside\"\r\n\"<&>\",\" lead\"",
-      Quoted(500),  // quoted fields cut by many piece boundaries
-      "a,b\n\"1\n2\",3\n4,5,6\n",
-      "x\n\"open\nstill open",
-  };
+  std::vector<std::string> inputs = {Quoted(500)};  // quoted fields cut by many piece boundaries
+  for (const auto& c : test_support::CsvEdgeCases()) inputs.push_back(c.in);
   for (const std::string& in : inputs) {
     text::CsvTable table;
     std::string error;
@@ -67,14 +56,14 @@ TEST(ReadCsvBlocksAhead, GivesTheOneShotRecordsAndMessages) {
       PieceSource src{in, piece};
       Rows got;
       const auto outcome = text::ReadCsvBlocksAhead(src.Read(), [&](const text::CsvTable& block) {
-        got = AllRows(block, std::move(got));
+        got = RowsOf(block, std::move(got));
         return true;
       }, piece);
       const std::string where = testing::PrintToString(in.substr(0, 40)) + " in pieces of " + std::to_string(piece);
       EXPECT_EQ(outcome.kind, ok ? Kind::kDone : Kind::kParse) << where;
       EXPECT_EQ(outcome.error, error) << where;
       if (ok) {
-        EXPECT_EQ(got, AllRows(table)) << where;
+        EXPECT_EQ(got, RowsOf(table)) << where;
       }
     }
   }
@@ -103,7 +92,7 @@ TEST(ReadCsvBlocksAhead, AReadErrorComesAfterTheBlocksBeforeIt) {
   };
   Rows got;
   const auto outcome = text::ReadCsvBlocksAhead(read, [&](const text::CsvTable& block) {
-    got = AllRows(block, std::move(got));
+    got = RowsOf(block, std::move(got));
     return true;
   });
   EXPECT_EQ(outcome.kind, Kind::kRead);

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_cases.h"
 #include "text/csv.h"
 #include "text/csv_stream.h"
 #include "text/logs_view.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = test_support::CsvRows;
 
 struct Streamed {
   bool ok = true;
@@ -52,26 +53,12 @@ Streamed Stream(std::string_view in, size_t size, size_t out) {
 }
 
 TEST(CsvBlocks, AnyCutGivesTheOneShotRecordsAndTexts) {
-  const std::string inputs[] = {
-      "",
-      "\r\n\n",
-      "only,a,header\n",
-      "a,b\r\n1,2\r\n",
-      "k,k,z\n\"x, y\",\"say \"\"hi\"\"\",<nil>\n<nil>,<nil>,<nil>\n",
-      "h1,h2\n\n\"line1\nline2\",\"crlf\r\ninside\"\r\n\"<&>\",\" lead\"",
-      // failures, with lines counted across the pieces
-      "a,b\n\"1\n2\",3\n4,5,6\n",
-      "x\n\"open\nstill open",
-  };
-  for (const std::string& in : inputs) {
+  for (const auto& c : test_support::CsvEdgeCases()) {
+    const std::string& in = c.in;
     text::CsvTable table;
     std::string error;
     const bool ok = text::ReadCsv(in, table, error);
-    Rows rows;
-    for (size_t r = 0; r < table.Rows(); ++r) {
-      const auto row = table.Row(r);
-      rows.emplace_back(row.begin(), row.end());
-    }
+    const Rows rows = test_support::RowsOf(table);
     std::string csv;
     text::WriteCsv(table, csv);
     const std::string view = text::PrettyRows(table);

@@ -5,18 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_cases.h"
+
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows ToRows(const text::CsvTable& t) {
-  Rows rows;
-  for (size_t r = 0; r < t.Rows(); ++r) {
-    rows.emplace_back();
-    for (size_t c = 0; c < t.Fields(r); ++c) rows.back().emplace_back(t.Field(r, c));
-  }
-  return rows;
-}
+using Rows = test_support::CsvRows;
+using test_support::RowsOf;
 
 text::CsvTable FromRows(const Rows& rows) {
   text::CsvTable t;
@@ -24,58 +18,15 @@ text::CsvTable FromRows(const Rows& rows) {
   return t;
 }
 
-TEST(ReadCsv, RecordsAsTheServiceWritesThem) {
-  struct Case {
-    std::string in;
-    Rows want;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"\n\r\n\n", {}},
-      {"a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
-      {"a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}},   // CRLF ends, last line without one
-      {"a,b\n1,2\r", {{"a", "b"}, {"1", "2"}}},   // a CR before the end of input is dropped
-      {"a\rb,c\n", {{"a\rb", "c"}}},              // a CR inside a field stays
-      {"\n\na,b\n\n1,2\n\n", {{"a", "b"}, {"1", "2"}}},
-      {" a,  b ,\t\n", {{" a", "  b ", "\t"}}},   // blanks are kept
-      {"a,,\n,,\n", {{"a", "", ""}, {"", "", ""}}},
-      {"a,\n", {{"a", ""}}},
-      {"a,", {{"a", ""}}},
-      {R"("x, y","say ""hi""",""
-"",z,"")", {{"x, y", "say \"hi\"", ""}, {"", "z", ""}}},
-      {"\"line1\nline2\",\"crlf\r\ninside\",\"cr\ronly\"\n", {{"line1\nline2", "crlf\ninside", "cr\ronly"}}},
-      {"\"a\"\r\n\"b\"\r", {{"a"}, {"b"}}},
-      {"\"a\n\nb\"\n", {{"a\n\nb"}}},               // an empty line inside quotes is content
-      {"\"\"\n", {{""}}},                           // an empty quoted field is a record
-  };
-  for (const Case& c : cases) {
+TEST(ReadCsv, RecordsAsTheServiceWritesThemOrTheLineThatFails) {
+  for (const auto& c : test_support::CsvEdgeCases()) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
     text::CsvTable t;
+    if (!c.error.empty()) t.AddRow({"left", "over"});
     std::string err;
-    ASSERT_TRUE(text::ReadCsv(c.in, t, err)) << c.in << ": " << err;
-    EXPECT_EQ(ToRows(t), c.want) << c.in;
-  }
-}
-
-TEST(ReadCsv, ErrorsNameTheLine) {
-  struct Case {
-    std::string in, want;
-  };
-  const Case cases[] = {
-      {"a,b\n1,2,3\n", "record on line 2: wrong number of fields"},
-      {"a,b\n\n\n1\n", "record on line 4: wrong number of fields"},
-      {"a,b\n1,2\nab,c\"d\n", "parse error on line 3, column 5: bare \" in non-quoted-field"},
-      {" \"a\"\n", "parse error on line 1, column 2: bare \" in non-quoted-field"},
-      {"\"a\"b,c\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field"},
-      {"\"a\"\rb\n", "parse error on line 1, column 4: extraneous or missing \" in quoted-field"},
-      {"x\n\"open\nstill open", "record on line 2; parse error on line 3, column 11: extraneous or missing \" in quoted-field"},
-  };
-  for (const Case& c : cases) {
-    text::CsvTable t;
-    t.AddRow({"left", "over"});
-    std::string err;
-    EXPECT_FALSE(text::ReadCsv(c.in, t, err)) << c.in;
-    EXPECT_EQ(err, c.want) << c.in;
-    EXPECT_EQ(t.Rows(), 0u) << "a failed read leaves no records";
+    EXPECT_EQ(text::ReadCsv(c.in, t, err), c.error.empty());
+    EXPECT_EQ(err, c.error);
+    EXPECT_EQ(test_support::RowsOf(t), c.rows);  // a failed read leaves no records
   }
 }
 
@@ -111,7 +62,7 @@ TEST(Csv, WrittenRecordsReadBackUnchanged) {
   text::CsvTable back;
   std::string err;
   ASSERT_TRUE(text::ReadCsv(out, back, err)) << err;
-  EXPECT_EQ(ToRows(back), rows);
+  EXPECT_EQ(RowsOf(back), rows);
   EXPECT_EQ(back, FromRows(rows));
   EXPECT_EQ(back.Row(1), (std::vector<std::string_view>{"2026-12-01T00:00:00Z", "' OR 1=1 --", " padded"}));
 

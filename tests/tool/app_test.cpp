@@ -94,7 +94,7 @@ const std::string kMainScreen =
 TEST(RunCLI, QuitAfterAnInvalidAnswer) {
   auto io = std::make_unique<ScriptedIO>();
   ScriptedIO* script = io.get();
-  script->on(tool_test::kPolicyCat, tool_test::ok(tool_test::kPolicy));
+  script->on(tool_test::kPolicyCat, tool_test::Ok(tool_test::kPolicy));
   script->answers = {"QUIT", "quit"};
   tool::App app(std::move(io));
   std::vector<std::string> args = {"-env", "embedded"};
@@ -135,11 +135,11 @@ TEST(RunCLI, FailedStartIsReportedAfterTheExitLine) {
     SCOPED_TRACE(c.name);
     auto io = std::make_unique<ScriptedIO>();
     ScriptedIO* script = io.get();
-    script->on("helm list", tool_test::failed("sh: 1: helm: not found\n", "exit status 127"));
-    script->on("docker ps", tool_test::failed(""));
-    script->on("veskctl", tool_test::failed(""));
-    script->on("docker exec", tool_test::failed("no such container: box\n"));
-    script->on("kubectl -n", tool_test::failed("pods \"pod1\" not found\n"));
+    script->on("helm list", tool_test::Failed("sh: 1: helm: not found\n", "exit status 127"));
+    script->on("docker ps", tool_test::Failed(""));
+    script->on("veskctl", tool_test::Failed(""));
+    script->on("docker exec", tool_test::Failed("no such container: box\n"));
+    script->on("kubectl -n", tool_test::Failed("pods \"pod1\" not found\n"));
     tool::App app(std::move(io));
     LogCapture log;
     std::optional<errors::Error> err;

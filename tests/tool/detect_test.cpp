@@ -20,8 +20,8 @@
 
 namespace {
 
-using tool_test::failed;
-using tool_test::ok;
+using tool_test::Failed;
+using tool_test::Ok;
 using tool_test::ScriptedIO;
 
 const std::string kHelm = "helm list -A | grep tarn-gate | awk '{print $9}'";
@@ -36,18 +36,18 @@ struct DetectCase {
 };
 
 TEST(DetectEnv, ProbesInOrderAndStopsAtTheFirstThatFindsItsWord) {
-  const auto missing = failed("sh: 1: helm: not found\n", "exit status 127");
+  const auto missing = Failed("sh: 1: helm: not found\n", "exit status 127");
   const std::vector<DetectCase> cases = {
-      {"helm release and agent container: kubernetes", ok("tarn-gate-2.1.0\n"), ok("abc tarngate/agent:1 x\n"),
-       ok("Running\n"), "k8s", {kHelm}},
-      {"no helm: docker probe runs", missing, ok("abc tarngate/agent:1 x\n"), ok("Running\n"), "docker",
+      {"helm release and agent container: kubernetes", Ok("tarn-gate-2.1.0\n"), Ok("abc tarngate/agent:1 x\n"),
+       Ok("Running\n"), "k8s", {kHelm}},
+      {"no helm: docker probe runs", missing, Ok("abc tarngate/agent:1 x\n"), Ok("Running\n"), "docker",
        {kHelm, kDocker}},
-      {"no release: empty chart column", ok(""), failed(""), ok("agent Running\n"), "embedded",
+      {"no release: empty chart column", Ok(""), Failed(""), Ok("agent Running\n"), "embedded",
        {kHelm, kDocker, kVeskctl}},
-      {"word case matters", ok("Tarn-Gate-2.1.0\n"), ok("TarnGate/Agent\n"), ok("running\n"), "",
+      {"word case matters", Ok("Tarn-Gate-2.1.0\n"), Ok("TarnGate/Agent\n"), Ok("running\n"), "",
        {kHelm, kDocker, kVeskctl}},
       {"word in output of a failing command", {errors::Error::Foreign("exit status 1"), "tarn-gate\n", ""},
-       {errors::Error::Foreign("exit status 1"), "tarngate/agent\n", ""}, failed(""), "", {kHelm, kDocker, kVeskctl}},
+       {errors::Error::Foreign("exit status 1"), "tarngate/agent\n", ""}, Failed(""), "", {kHelm, kDocker, kVeskctl}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,9 +66,9 @@ TEST(DetectEnv, ProbesInOrderAndStopsAtTheFirstThatFindsItsWord) {
 // line of the log's form cannot add that line to the log.
 TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
   auto io = std::make_unique<ScriptedIO>();
-  io->on(kHelm, failed("sh: 1: helm: not found\nERROR: 2026/01/01 00:00:00 init.cpp:1: forged\n", "exit status 127"));
-  io->on(kDocker, failed("Cannot connect to the Docker daemon\n"));
-  io->on(kVeskctl, failed(""));
+  io->on(kHelm, Failed("sh: 1: helm: not found\nERROR: 2026/01/01 00:00:00 init.cpp:1: forged\n", "exit status 127"));
+  io->on(kDocker, Failed("Cannot connect to the Docker daemon\n"));
+  io->on(kVeskctl, Failed(""));
   tool::App app(std::move(io));
   tool_test::LogCapture log;
   EXPECT_TRUE(app.DetectEnv().Empty());
@@ -88,7 +88,7 @@ TEST(DetectEnv, FailedProbesLogTheShellsComplaint) {
 
 TEST(DetectEnv, SuccessIsLogged) {
   auto io = std::make_unique<ScriptedIO>();
-  io->on(kVeskctl, ok("agent Running\n"));
+  io->on(kVeskctl, Ok("agent Running\n"));
   tool::App app(std::move(io));
   tool_test::LogCapture log;
   EXPECT_TRUE(app.IsEmbeddedEnv());
@@ -143,7 +143,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
   k8s.Env = model::kK8s;
 
   const Case cases[] = {
-      {"embedded copies the host", embedded, {{tool_test::kPolicyCat, ok(tool_test::kPolicy)}}, "",
+      {"embedded copies the host", embedded, {{tool_test::kPolicyCat, Ok(tool_test::kPolicy)}}, "",
        [](Wired& w) {
          EXPECT_EQ(w.script->commands, std::vector<std::string>{tool_test::kPolicyCat});  // no probe
          ASSERT_NE(sourceOf<tuning::FixedHost>(w), nullptr);
@@ -152,7 +152,7 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
          EXPECT_EQ(w.state.TuningCon->Address(), "10.1.1.1:8080");
        }},
       {"docker copies the tuning address and uses the given agent", docker,
-       {{"docker exec", ok(tool_test::kPolicy)}}, "docker",
+       {{"docker exec", Ok(tool_test::kPolicy)}}, "docker",
        [](Wired& w) {
          ASSERT_NE(sourceOf<tuning::ContainerAddress>(w), nullptr);
          EXPECT_EQ(w.state.TuningCon->Address(), "172.17.0.3");
@@ -162,10 +162,10 @@ TEST(Init, EachEnvironmentWiresItsGetterAndConnection) {
          EXPECT_NE(w.script->commands[0].find("agent-box"), std::string::npos);
        }},
       {"kubernetes connection sees what the getter found", k8s,
-       {{"--all-namespaces", ok("agent-pod")},
-        {"grep tuning", ok("tuning-pod\n")},
-        {"kubectl get pods -A | grep", ok("ns1")},
-        {"-- cat /etc/qv/conf/rules/rules.policy", ok(tool_test::kPolicy)}},
+       {{"--all-namespaces", Ok("agent-pod")},
+        {"grep tuning", Ok("tuning-pod\n")},
+        {"kubectl get pods -A | grep", Ok("ns1")},
+        {"-- cat /etc/qv/conf/rules/rules.policy", Ok(tool_test::kPolicy)}},
        "k8s",
        [](Wired& w) {
          EXPECT_EQ(w.config.k8s.AgentPodName, "agent-pod");
@@ -200,7 +200,7 @@ TEST(Init, GetterFailureLeavesTheAssetsEmpty) {
   model::Config config;
   config.Env = model::kEmbedded;
   auto w = wired(config);
-  w->script->on(tool_test::kPolicyCat, failed("cat: /etc/qv/conf/rules/rules.policy: No such file or directory\n"));
+  w->script->on(tool_test::kPolicyCat, Failed("cat: /etc/qv/conf/rules/rules.policy: No such file or directory\n"));
   auto started = w->app->Init(w->state, w->config);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().Plain(), "exit status 1");

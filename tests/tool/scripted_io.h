@@ -1,5 +1,7 @@
-// A stand-in for the terminal and the shell: answers come from a list, command
-// lines are recorded and answered by the first rule whose text they contain.
+// A stand-in for the terminal and the shell: answers come from a list; the
+// shell is the tests' one shell fake, whose command lines (background ones
+// too, in order) are recorded and answered by the first rule whose text they
+// contain.
 #pragma once
 
 #include <cstdio>
@@ -12,26 +14,28 @@
 
 #include "support/log_capture.h"
 #include "support/recording_output.h"
+#include "support/shell_fake.h"
+#include "support/shell_results.h"
 #include <unistd.h>
 #include "logs/log.h"
 #include "tool/user_io.h"
 
 namespace tool_test {
 
-inline ports::ShellResult ok(std::string out) { return {std::nullopt, std::move(out), ""}; }
-inline ports::ShellResult failed(std::string errOut, std::string status = "exit status 1") {
-  return {errors::Error::Foreign(std::move(status)), "", std::move(errOut)};
-}
+using test_support::Failed;
+using test_support::Ok;
 
 class ScriptedIO : public tool::UserIO {
  public:
+  ScriptedIO() { shell.otherwise = Failed("sh: 1: not scripted", "exit status 127"); }
+
   std::deque<std::string> answers;
-  std::vector<std::pair<std::string, ports::ShellResult>> rules;  // (part of the command, result)
   std::vector<std::string> prompts;
-  std::vector<std::string> commands;
+  test_support::FakeShell shell;
+  std::vector<std::string>& commands = shell.commands;
   int tearDowns = 0;
 
-  void on(std::string part, ports::ShellResult result) { rules.emplace_back(std::move(part), std::move(result)); }
+  void on(std::string part, ports::ShellResult result) { shell.On(std::move(part), std::move(result)); }
 
   std::string GetUserInput(std::string_view prompt) override {
     prompts.emplace_back(prompt);
@@ -43,13 +47,7 @@ class ScriptedIO : public tool::UserIO {
     answers.pop_front();
     return answer;
   }
-  ports::ShellResult ShellCmd(std::string_view command) override {
-    commands.emplace_back(command);
-    for (const auto& [part, result] : rules) {
-      if (command.find(part) != std::string_view::npos) return result;
-    }
-    return failed("sh: 1: not scripted", "exit status 127");
-  }
+  ports::ShellResult ShellCmd(std::string_view command) override { return shell.ShellCmd(command); }
   ports::BackgroundStart ShellCmdBackground(std::string_view command) override {
     commands.emplace_back(command);
     return {};

@@ -86,15 +86,15 @@ TEST(DetectTuningContainerIP, ReportsEachFailingStep) {
     std::string error;
   };
   const Case cases[] = {
-      {"search fails", Failed("", "Cannot connect to the Docker daemon"), Ok("unused"),
+      {"search fails", Failed("Cannot connect to the Docker daemon"), Ok("unused"),
        "failed to get running tuning service. stderr: Cannot connect to the Docker daemon: exit status 1"},
-      {"no container", Ok(""), Failed("", "\"docker inspect\" requires at least 1 argument.\n"),
+      {"no container", Ok(""), Failed("\"docker inspect\" requires at least 1 argument.\n"),
        "failed to inspect container . stderr: \"docker inspect\" requires at least 1 argument.: exit status 1"},
-      {"inspect fails", Ok("abc123\n"), Failed("", "Error: No such object: abc123\n"),
+      {"inspect fails", Ok("abc123\n"), Failed("Error: No such object: abc123\n"),
        "failed to inspect container abc123. stderr: Error: No such object: abc123: exit status 1"},
       {"no address", Ok("abc123\n"), Ok("\n\n"), "failed to find contaier abc123 ip address from: "},
       // What docker prints is quoted on one line, its control bytes visible.
-      {"hostile complaint", Ok("abc123\n"), Failed("", "no\nERROR: forged \x1b]0;x\x07\n"),
+      {"hostile complaint", Ok("abc123\n"), Failed("no\nERROR: forged \x1b]0;x\x07\n"),
        "failed to inspect container abc123. stderr: no\\nERROR: forged \\x1b]0;x\\x07: exit status 1"},
   };
   for (const auto& c : cases) {
@@ -114,7 +114,7 @@ TEST(DetectTuningContainerIP, TheContainerListGoesToDockerAsOneWord) {
   for (const Case& c : {Case{"", "", ""}, Case{"id1\nid2\n", "'id1\nid2'", "id1\\nid2"},
                         Case{"x; touch /tmp/pwned\n", "'x; touch /tmp/pwned'", "x; touch /tmp/pwned"},
                         Case{"$(id)\n", "'$(id)'", "$(id)"}, Case{"it's\r\n", "'it'\\''s'", "it's"}}) {
-    DockerHost docker(Ok(c.psOut), Failed("", "no such object"));
+    DockerHost docker(Ok(c.psOut), Failed("no such object"));
     auto got = tuning::ContainerAddress({}, docker.io).DetectTuningContainerIP();
     ASSERT_FALSE(got);
     ASSERT_EQ(docker.io.commands.size(), 2u);

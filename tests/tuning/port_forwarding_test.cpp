@@ -82,7 +82,7 @@ class Cluster : public ::testing::Test {
     io.onShell = [this](const std::string& command) -> ports::ShellResult {
       if (auto it = script.find(command); it != script.end()) return it->second;
       ADD_FAILURE() << "unexpected command: " << command;
-      return Failed("", "unexpected");
+      return Failed("unexpected");
     };
     io.onBackground = [this](const std::string& command) {
       ports::BackgroundStart started;
@@ -168,12 +168,12 @@ TEST_F(Cluster, PodSearchScopesAndRecordsWhatItFinds) {
 }
 
 TEST_F(Cluster, SearchFailuresCarryTheShellErrorAndStandardError) {
-  script[kSearchAll] = Failed("", "connection refused\n");
+  script[kSearchAll] = Failed("connection refused\n");
   auto pod = forwarding.FindTuningPod();
   ASSERT_FALSE(pod);
   EXPECT_EQ(pod.error().Plain(), "pod not found: exit status 1, stderr: connection refused: exit status 1");
 
-  script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("", "denied\x1b[2J");
+  script["kubectl get pods -A | grep 'x; touch /tmp/pwned' | awk '{print $1}'"] = Failed("denied\x1b[2J");
   auto ns = forwarding.FindPodNamespace("x; touch /tmp/pwned");
   ASSERT_FALSE(ns);
   EXPECT_EQ(ns.error().Plain(),
@@ -484,7 +484,7 @@ TEST_F(Cluster, FindFailuresLeaveTheHostAsItWas) {
   ports.state[9999] = Port::Free;
 
   // The namespace search fails after the port was chosen.
-  script[kNamespaceOf] = Failed("", "forbidden");
+  script[kNamespaceOf] = Failed("forbidden");
   auto init = forwarding.Find();
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(), "namespace for pod: tuning-svc not found. stderr: forbidden: exit status 1");

@@ -1,6 +1,7 @@
-// Stand-in services on 127.0.0.1 for the HTTP client's tests: an HTTP server
-// whose handlers a test writes (well-behaved or hostile), and a bare socket
-// for what no HTTP server does (never completing a connect, endless headers).
+// Stand-in services on 127.0.0.1 for the HTTP client's tests: the HTTP
+// stand-in with handlers a test writes (well-behaved or hostile), and a bare
+// socket for what no HTTP server does (never completing a connect, endless
+// headers).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,80 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/http_service.h"
+
 namespace tuning_test {
 
-// An HTTP stand-in. Handlers that wait (a hang, a slow drip) look at
-// Stopping() so that the server can shut down at the end of the test.
-class StandIn {
- public:
-  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
-  struct Seen {
-    std::string method;
-    std::string target;
-    std::string body;
-    httplib::Headers headers;
-    int remotePort = 0;
-  };
-
-  StandIn() {
-    server_.set_keep_alive_timeout(1);
-    server_.set_keep_alive_max_count(100000);
-    auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
-      Handler handler;
-      {
-        std::lock_guard lock(mu_);
-        seen_.push_back({req.method, req.target, req.body, req.headers, req.remote_port});
-        auto it = handlers_.find(req.path);
-        if (it != handlers_.end()) handler = it->second;
-      }
-      if (handler) {
-        handler(req, res);
-      } else {
-        res.set_content("ok", "text/plain");
-      }
-    };
-    server_.Get(".*", dispatch);
-    server_.Post(".*", dispatch);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    EXPECT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~StandIn() {
-    stopping_ = true;
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  StandIn(const StandIn&) = delete;
-  StandIn& operator=(const StandIn&) = delete;
-
-  void Handle(const std::string& path, Handler handler) {
-    std::lock_guard lock(mu_);
-    handlers_[path] = std::move(handler);
-  }
-  std::vector<Seen> Requests() {
-    std::lock_guard lock(mu_);
-    return seen_;
-  }
-  bool Stopping() const { return stopping_; }
-  int Port() const { return port_; }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string Url(const std::string& path) const { return "http://" + Host() + path; }
-
-  // Waits, a little at a time, until the stand-in stops.
-  void WaitForStop() const {
-    while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::mutex mu_;
-  std::vector<Seen> seen_;
-  std::map<std::string, Handler> handlers_;
+// The tests' HTTP stand-in, answering "ok" where no handler is set.
+struct StandIn : test_support::StandInService {
+  StandIn() : StandInService(test_support::Reply{200, "ok"}) {}
 };
 
 // A bare listening socket on 127.0.0.1. Serve() answers each connection with
