@@ -22,8 +22,8 @@ JsonOutcome<T> Read(std::string_view json, Want root) {
       out.value = T{};
       return out;
     }
-    out.verdict = reader.wrong() ? JsonVerdict::kWrongKind : JsonVerdict::kDecoded;
-    if (reader.wrong()) out.value = T{};
+    out.verdict = reader.Wrong() ? JsonVerdict::kWrongKind : JsonVerdict::kDecoded;
+    if (reader.Wrong()) out.value = T{};
   } catch (const std::exception&) {
     out.value = T{};
   }

@@ -210,7 +210,7 @@ StreamedAnswer<T> Read(AnswerSource& source, RecordBudget& budget, const StreamL
     } catch (const std::exception&) {
       parsed = false;
     }
-    if (reader.stopped() || buf.BudgetSaidNo()) return end(Verdict::kBudgetSaidNo);
+    if (reader.Stopped() || buf.BudgetSaidNo()) return end(Verdict::kBudgetSaidNo);
     wrongKind = reader.WrongKind();
   }
   if (buf.Failed()) return end(Verdict::kSourceFailed, buf.Failed());

@@ -63,9 +63,9 @@ class Reader {
   // the parser has read one byte past it. For the wording of a wrong kind.
   void LinesFrom(std::function<std::uint64_t(bool number)> line) { line_ = std::move(line); }
 
-  bool wrong() const { return wrong_.has_value(); }
+  bool Wrong() const { return wrong_.has_value(); }
   // The budget said no.
-  bool stopped() const { return stopped_; }
+  bool Stopped() const { return stopped_; }
   // The first value of the wrong kind, worded as the YAML reader words it.
   const std::optional<std::string>& WrongKind() const { return wrong_; }
 

@@ -82,7 +82,7 @@ errors::Result<AssetsFetch<model::TuneEvent>> StreamTuningEvents(model::State& s
 // The tuning events of every asset; review is "" for the open events and
 // "/review" for the decided ones. Fails when every asset fails, as
 // GetStatistics does.
-errors::Result<AssetsFetch<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review);
+errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state, std::string_view review);
 // The open tuning events of every asset.
 errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEvents(model::State& state);
 // The decided tuning events of every asset.

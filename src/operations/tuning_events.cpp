@@ -99,7 +99,7 @@ detail::AssetEnd fetchOne(std::string_view review, detail::AssetLane& lane, cons
 
 }  // namespace
 
-errors::Result<AssetsFetch<model::TuneEvent>> handleGetTuning(model::State& state, std::string_view review) {
+errors::Result<AssetsFetch<model::TuneEvent>> FetchTuningEvents(model::State& state, std::string_view review) {
   auto fetched = FetchTuningEvents(state, state.tuningConfig.AssetsIds, review);
   if (!fetched) return errors::Fail(fetched.error());
   if (auto failed = detail::EveryAssetFailed(fetched->failures, state.tuningConfig.AssetsIds.size(), kFetchFailed)) {
@@ -140,11 +140,11 @@ errors::Result<AssetsFetch<model::TuneEvent>> StreamTuningEvents(model::State& s
 }
 
 errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEvents(model::State& state) {
-  return handleGetTuning(state, "");
+  return FetchTuningEvents(state, "");
 }
 
 errors::Result<AssetsFetch<model::TuneEvent>> GetTuningEventsDecided(model::State& state) {
-  return handleGetTuning(state, "/review");
+  return FetchTuningEvents(state, "/review");
 }
 
 }  // namespace operations
