@@ -10,9 +10,9 @@
 namespace {
 
 using text::flags::Ending;
-using text::flags::Kind;
+using FlagKind = text::flags::Kind;
 
-const std::vector<text::flags::Option> kTable = {{"o", Kind::text}, {"n", Kind::integer}, {"x", Kind::boolean}};
+const std::vector<text::flags::Option> kTable = {{"o", FlagKind::text}, {"n", FlagKind::integer}, {"x", FlagKind::boolean}};
 
 struct StopCase {
   std::vector<std::string> args;
