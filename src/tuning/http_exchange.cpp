@@ -69,7 +69,7 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::Interrupt() { impl_->hop.Wake(); }
 
-errors::Result<HttpAnswer> HttpClient::Exchange(const std::string& url, const ExchangeSpec& how) {
+errors::Result<HttpAnswer> HttpClient::Exchange(const std::string& url, const RequestShape& how) {
   Hop& hop = impl_->hop;
   const HttpLimits& limits = impl_->limits;
   const bool asked = !how.body.empty();

@@ -33,7 +33,7 @@ using BodyReader = std::function<void(model::AnswerSource&)>;
 // What one exchange sends and how it takes a status-200 answer: held whole
 // (neither sink nor reader), handed to sink as it arrives (the logs of a
 // suggestion), or pulled by reader as it arrives.
-struct ExchangeSpec {
+struct RequestShape {
   std::string_view body;  // empty: GET
   const BodySink* sink = nullptr;
   const BodyReader* reader = nullptr;
@@ -69,7 +69,7 @@ class HttpClient {
   // Redirects (301, 302, 303, 307, 308) are followed only to the same scheme,
   // host and port, as a stock client follows them; one elsewhere fails the
   // request before anything is sent there.
-  errors::Result<HttpAnswer> Exchange(const std::string& url, const ExchangeSpec& how);
+  errors::Result<HttpAnswer> Exchange(const std::string& url, const RequestShape& how);
 
   // Wakes a request waiting on the network so that it asks its control
   // again. Safe from any thread.

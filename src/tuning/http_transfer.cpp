@@ -170,7 +170,7 @@ Hop::~Hop() {
   curl_slist_free_all(headers_);
 }
 
-void Hop::Start(const std::string& url, bool post, std::string_view body, const ExchangeSpec& how,
+void Hop::Start(const std::string& url, bool post, std::string_view body, const RequestShape& how,
                 Clock::time_point deadline) {
   CURL* h = handle_;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());

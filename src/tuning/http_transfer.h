@@ -60,7 +60,7 @@ class Hop {
   bool Ready() const { return handle_ != nullptr && multi_ != nullptr; }
 
   // Sends one request. A held answer must end by deadline.
-  void Start(const std::string& url, bool post, std::string_view body, const ExchangeSpec& how,
+  void Start(const std::string& url, bool post, std::string_view body, const RequestShape& how,
              Clock::time_point deadline);
   // Runs the hop until it is done; with untilBody, stops as soon as a pulled
   // body has a piece waiting. The reason it failed, or nothing.

@@ -48,7 +48,7 @@ std::string shownBody(const detail::HttpAnswer& answer) {
 // One request to the service at host through client: the framing every
 // request shares, whoever sends it.
 errors::Result<std::string> exchange(detail::HttpClient& client, const std::string& host, std::string_view uri,
-                                     const detail::ExchangeSpec& spec) {
+                                     const detail::RequestShape& how) {
   // Callers may write the path with or without its leading slash; only that
   // one slash is dropped, everything behind it is sent as given.
   if (uri.starts_with('/')) uri.remove_prefix(1);
@@ -56,13 +56,13 @@ errors::Result<std::string> exchange(detail::HttpClient& client, const std::stri
 
   // A request that a fetch has given up on before it went out is not sent,
   // and the log does not say it was.
-  if (spec.control != nullptr && spec.control->stopReason) {
-    if (auto reason = spec.control->stopReason()) {
-      return errors::Fail(detail::RequestFailed(!spec.body.empty(), url, *reason));
+  if (how.control != nullptr && how.control->stopReason) {
+    if (auto reason = how.control->stopReason()) {
+      return errors::Fail(detail::RequestFailed(!how.body.empty(), url, *reason));
     }
   }
   logs::InfoLog.Print("sending " + url);
-  auto answer = client.Exchange(url, spec);
+  auto answer = client.Exchange(url, how);
   if (!answer) return errors::Fail(answer.error());
   // The status line and the headers are the service's, as is a failed
   // answer's body: shown with their control bytes written visibly.

@@ -15,7 +15,7 @@ namespace tuning {
 
 namespace detail {
 class HttpClient;
-struct ExchangeSpec;
+struct RequestShape;
 struct ClientShelf;
 }  // namespace detail
 
