@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "errors/error.h"
 #include "file_pieces.h"
 #include "logs/write_all.h"
 #include "text/csv.h"
@@ -35,17 +36,18 @@ int main(int argc, char** argv) {
   if (fd < 0) return Fail(argv[1], std::strerror(errno));
 
   int writeError = 0;
-  text::PrettyRowsStream view([&](std::string_view piece) {
+  text::PrettyRowsStream view([&](std::string_view piece) -> errors::Status {
     if (const int e = logs::WriteAll(STDOUT_FILENO, piece); e != 0) writeError = e;
-    return writeError == 0;
+    if (writeError != 0) return errors::Fail(errors::New("cannot write"));
+    return {};
   });
   // Read and parsed a block ahead on a second thread, as the tool's view
   // of kept logs is.
   const text::AheadOutcome outcome =
-      text::ReadCsvBlocksAhead(bench::PiecesOf(fd), [&](const text::CsvTable& block) { return view.Take(block); });
+      text::ReadCsvBlocksAhead(bench::PiecesOf(fd), [&](const text::CsvTable& block) { return view.Take(block).has_value(); });
   ::close(fd);
   // The view holds up to a piece of text until the end.
-  const bool ok = outcome.kind == text::AheadOutcome::Kind::kDone && view.Flush();
+  const bool ok = outcome.kind == text::AheadOutcome::Kind::kDone && view.Finish().has_value();
   if (writeError != 0) return Fail("standard output", std::strerror(writeError));
   if (!ok) return Fail(argv[1], outcome.error);
   return 0;

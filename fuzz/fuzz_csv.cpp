@@ -60,15 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // records, the error, the view and the CSV written out in small pieces.
   text::CsvTable joined;
   std::string view, csv, block_err;
-  text::PrettyRowsStream view_out([&](std::string_view p) { return view.append(p), true; }, piece);
-  text::CsvPieceWriter csv_out([&](std::string_view p) { return csv.append(p), true; }, piece);
+  auto keep = [](std::string& to) {
+    return [&to](std::string_view p) -> errors::Status {
+      to.append(p);
+      return {};
+    };
+  };
+  text::PrettyRowsStream view_out(keep(view), text::ViewForm::kObjects, piece);
+  text::CsvPieceWriter csv_out(keep(csv), piece);
   text::CsvBlocks blocks([&](const text::CsvTable& block) {
     for (size_t r = 0; r < block.Rows(); ++r) joined.AddRow(block.Row(r));
-    return view_out.Take(block) && csv_out.Take(block);
+    return view_out.Take(block).has_value() && csv_out.Take(block).has_value();
   });
   bool block_ok = true;
   for (size_t at = 0; block_ok && at < size; at += piece) block_ok = blocks.Feed(in.substr(at, piece), block_err);
-  if (block_ok) block_ok = blocks.Finish(block_err) && view_out.Flush() && csv_out.Flush();
+  if (block_ok) block_ok = blocks.Finish(block_err) && view_out.Finish().has_value() && csv_out.Finish().has_value();
   fuzz::Check(ok == block_ok, "block reading agrees on success");
   fuzz::Check(err == block_err, "block reading gives the same error");
   if (ok) {

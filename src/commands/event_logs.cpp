@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "commands/fetch_notes.h"
-#include "commands/json_array.h"
 #include "commands/reports.h"
 #include "operations/connect.h"
 #include "operations/operations.h"
@@ -14,8 +13,6 @@
 
 namespace commands {
 namespace {
-
-constexpr size_t kPiece = size_t{1} << 20;
 
 // Runs write, turning the one way the conversion can throw (running out of
 // memory on a huge record) into an error.
@@ -77,26 +74,8 @@ errors::Result<EventLogs> EventLogs::Fetch(model::State& state, const model::Tun
   return EventLogs(std::move(*logs));
 }
 
-errors::Status EventLogs::WriteView(Output& out) const {
-  return Guarded([&] { return logs_.WriteView([&](std::string_view piece) { return out.Write(piece); }); });
-}
-
-errors::Status EventLogs::WriteJsonArray(Output& out) const {
-  ObjectsToArray array;
-  std::string text;
-  text.reserve(kPiece + kPiece / 2);
-  array.Start(text);
-  auto st = Guarded([&] {
-    return logs_.WriteView([&](std::string_view piece) {
-      array.Feed(piece, text);
-      auto written = out.Write(text);
-      text.clear();
-      return written;
-    });
-  });
-  if (!st) return st;
-  array.Finish(text);
-  return out.Write(text);
+errors::Status EventLogs::WriteView(Output& out, text::ViewForm form) const {
+  return Guarded([&] { return logs_.WriteView([&](std::string_view piece) { return out.Write(piece); }, form); });
 }
 
 errors::Status EventLogs::WriteCsv(Output& out) const {

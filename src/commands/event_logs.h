@@ -15,6 +15,7 @@
 #include "model/state.h"
 #include "model/tuning.h"
 #include "operations/spooled_logs.h"
+#include "text/logs_view.h"
 
 namespace commands {
 
@@ -34,10 +35,9 @@ class EventLogs {
 
   // Rows of the table, the header row counted.
   size_t Rows() const { return logs_.Rows(); }
-  // The logs view: one indented JSON object per logged request.
-  errors::Status WriteView(Output& out) const;
-  // The same objects as one JSON array.
-  errors::Status WriteJsonArray(Output& out) const;
+  // The logs view: one indented JSON object per logged request, or the same
+  // objects as one JSON array.
+  errors::Status WriteView(Output& out, text::ViewForm form = text::ViewForm::kObjects) const;
   // The CSV text the export writes.
   errors::Status WriteCsv(Output& out) const;
 

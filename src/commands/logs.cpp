@@ -24,7 +24,7 @@ class FileOutput final : public Output {
 };
 
 errors::Status WriteAs(const EventLogs& logs, Format format, Output& out) {
-  if (format == Format::json) return logs.WriteJsonArray(out);
+  if (format == Format::json) return logs.WriteView(out, text::ViewForm::kArray);
   if (format == Format::csv) return logs.WriteCsv(out);
   return logs.WriteView(out);
 }

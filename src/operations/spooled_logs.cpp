@@ -136,44 +136,25 @@ errors::Status SpooledLogs::ForEachBlock(const Take& take, size_t piece) const {
 
 namespace {
 
-// Hands the pieces of a text writer to a TextSink and keeps its error.
-struct SinkBridge {
-  const TextSink& sink;
-  std::optional<errors::Error> failure;
-  std::function<bool(std::string_view)> Piece() {
-    return [this](std::string_view piece) {
-      auto written = sink(piece);
-      if (!written) failure = written.error();
-      return written.has_value();
-    };
-  }
-};
-
-// Runs logs through a writer with Take and Flush (text::PrettyRowsStream,
-// text::CsvPieceWriter) into bridge's sink.
+// Runs logs through a writer with Take and Finish (text::PrettyRowsStream,
+// text::CsvPieceWriter), which hands the text to its sink.
 template <typename Writer>
-errors::Status Pour(const SpooledLogs& logs, Writer& writer, SinkBridge& bridge) {
-  auto read = logs.ForEachBlock([&](const text::CsvTable& block) -> errors::Status {
-    if (!writer.Take(block)) return errors::Fail(*bridge.failure);
-    return {};
-  });
+errors::Status Pour(const SpooledLogs& logs, Writer& writer) {
+  auto read = logs.ForEachBlock([&](const text::CsvTable& block) { return writer.Take(block); });
   if (!read) return read;
-  if (!writer.Flush()) return errors::Fail(*bridge.failure);
-  return {};
+  return writer.Finish();
 }
 
 }  // namespace
 
-errors::Status SpooledLogs::WriteView(const TextSink& sink) const {
-  SinkBridge bridge{sink, std::nullopt};
-  text::PrettyRowsStream view(bridge.Piece());
-  return Pour(*this, view, bridge);
+errors::Status SpooledLogs::WriteView(const text::TextSink& sink, text::ViewForm form) const {
+  text::PrettyRowsStream view(sink, form);
+  return Pour(*this, view);
 }
 
-errors::Status SpooledLogs::WriteCsv(const TextSink& sink) const {
-  SinkBridge bridge{sink, std::nullopt};
-  text::CsvPieceWriter csv(bridge.Piece());
-  return Pour(*this, csv, bridge);
+errors::Status SpooledLogs::WriteCsv(const text::TextSink& sink) const {
+  text::CsvPieceWriter csv(sink);
+  return Pour(*this, csv);
 }
 
 struct LogsSpooler::State {

@@ -16,12 +16,10 @@
 #include "errors/error.h"
 #include "text/csv.h"
 #include "text/csv_stream.h"
+#include "text/logs_view.h"
+#include "text/text_sink.h"
 
 namespace operations {
-
-// Where text written in pieces goes (standard output, a file); an error
-// stops the writing and is passed on.
-using TextSink = std::function<errors::Status(std::string_view)>;
 
 class SpooledLogs {
  public:
@@ -45,10 +43,11 @@ class SpooledLogs {
   // reading and is returned.
   using Take = std::function<errors::Status(const text::CsvTable& block)>;
   errors::Status ForEachBlock(const Take& take, size_t piece = text::kStreamPiece) const;
-  // The logs view: every data row as an indented JSON object (text::PrettyRows).
-  errors::Status WriteView(const TextSink& sink) const;
+  // The logs view: every data row as an indented JSON object (text::PrettyRows),
+  // or the same objects as one JSON array.
+  errors::Status WriteView(const text::TextSink& sink, text::ViewForm form = text::ViewForm::kObjects) const;
   // The records as CSV, as the export file holds them (text::WriteCsv).
-  errors::Status WriteCsv(const TextSink& sink) const;
+  errors::Status WriteCsv(const text::TextSink& sink) const;
 
  private:
   friend class LogsSpooler;

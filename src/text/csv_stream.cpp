@@ -26,23 +26,26 @@ bool CsvBlocks::Finish(std::string& error) {
   return Hand(reader_.Finish(error));
 }
 
-CsvPieceWriter::CsvPieceWriter(Sink sink, size_t piece) : sink_(std::move(sink)), piece_(piece) {
+CsvPieceWriter::CsvPieceWriter(TextSink sink, size_t piece) : sink_(std::move(sink)), piece_(piece) {
   out_.reserve(piece_ + piece_ / 4);
 }
 
-bool CsvPieceWriter::Take(const CsvTable& block) {
+errors::Status CsvPieceWriter::Take(const CsvTable& block) {
   for (size_t r = 0; r < block.Rows(); ++r) {
     AppendCsvRow(block, r, out_);
-    if (out_.size() >= piece_ && !Flush()) return false;
+    if (out_.size() < piece_) continue;
+    if (auto handed = Hand(); !handed) return handed;
   }
-  return true;
+  return {};
 }
 
-bool CsvPieceWriter::Flush() {
-  if (out_.empty()) return true;
-  const bool ok = sink_(out_);
+errors::Status CsvPieceWriter::Hand() {
+  if (out_.empty()) return {};
+  auto handed = sink_(out_);
   out_.clear();
-  return ok;
+  return handed;
 }
+
+errors::Status CsvPieceWriter::Finish() { return Hand(); }
 
 }  // namespace text

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "errors/error.h"
 #include "text/csv.h"
+#include "text/text_sink.h"
 
 namespace text {
 
@@ -54,16 +56,15 @@ class CsvBlocks {
 // about `piece` bytes: the pieces joined are WriteCsv of all records taken.
 class CsvPieceWriter {
  public:
-  // Returns false when the text cannot be written; the sink keeps the reason.
-  using Sink = std::function<bool(std::string_view)>;
-  explicit CsvPieceWriter(Sink sink, size_t piece = kStreamPiece);
-  // Every record of the block.
-  bool Take(const CsvTable& block);
+  explicit CsvPieceWriter(TextSink sink, size_t piece = kStreamPiece);
+  // Every record of the block; the sink's error stops the writing.
+  errors::Status Take(const CsvTable& block);
   // Hands on what is still held; call once after the last block.
-  bool Flush();
+  errors::Status Finish();
 
  private:
-  Sink sink_;
+  errors::Status Hand();
+  TextSink sink_;
   size_t piece_;
   std::string out_;
 };

@@ -146,26 +146,42 @@ bool PrettyRowsWriter::AppendSome(std::string& out, size_t budget) {
   return !Done();
 }
 
-PrettyRowsStream::PrettyRowsStream(Sink sink, size_t piece)
-    : sink_(std::move(sink)), piece_(piece), spill_([this](std::string&) { return out_.size() < piece_ || Flush(); }) {
+PrettyRowsStream::PrettyRowsStream(TextSink sink, ViewForm form, size_t piece)
+    : sink_(std::move(sink)),
+      form_(form),
+      piece_(piece),
+      spill_([this](std::string&) { return out_.size() < piece_ || hand(); }) {
   out_.reserve(piece_ + piece_ / 4);
+  if (form_ == ViewForm::kArray) out_ += "[\n";
 }
 
-bool PrettyRowsStream::Take(const CsvTable& block) {
+errors::Status PrettyRowsStream::Take(const CsvTable& block) {
   size_t r = 0;
   if (!keys_ && block.Rows() > 0) keys_.emplace(block, r++);
   for (; r < block.Rows(); ++r) {
-    if (!keys_->AppendObject(block, r, out_, &spill_)) return false;
-    if (out_.size() >= piece_ && !Flush()) return false;
+    const bool array = form_ == ViewForm::kArray;
+    // In the array, an object's line end waits for what follows it: a
+    // comma when another object does.
+    if (array && objects_ > 0) out_ += ",\n";
+    if (!keys_->AppendObject(block, r, out_, &spill_)) return handed_;
+    if (array) out_.pop_back();
+    ++objects_;
+    if (out_.size() >= piece_ && !hand()) return handed_;
   }
-  return true;
+  return {};
 }
 
-bool PrettyRowsStream::Flush() {
-  if (out_.empty()) return true;
-  const bool ok = sink_(out_);
+errors::Status PrettyRowsStream::Finish() {
+  if (form_ == ViewForm::kArray) out_ += objects_ > 0 ? "\n]\n" : "]\n";
+  hand();
+  return handed_;
+}
+
+bool PrettyRowsStream::hand() {
+  if (out_.empty() || !handed_) return handed_.has_value();
+  handed_ = sink_(out_);
   out_.clear();
-  return ok;
+  return handed_.has_value();
 }
 
 void AppendPrettyRows(const CsvTable& table, std::string& out) {

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
 #include "text/csv.h"
+#include "text/text_sink.h"
 
 namespace text {
 
@@ -76,27 +78,37 @@ class PrettyRowsWriter {
   size_t end_ = 0;
 };
 
+// How the logs view's objects are joined: one after another, each ending
+// its line (the view), or as the members of one JSON array: "[" on a line of
+// its own, the objects separated by a comma at the end of an object's last
+// line, and "]" on a line of its own (the command mode's JSON form).
+enum class ViewForm { kObjects, kArray };
+
 // The same text for records that arrive block by block (CsvBlocks), handed
 // to sink in pieces of about `piece` bytes: the first record names the
-// columns, every later one becomes an object. The pieces joined are
-// PrettyRows of all records taken.
+// columns, every later one becomes an object. In the objects form the pieces
+// joined are PrettyRows of all records taken.
 class PrettyRowsStream {
  public:
-  // Returns false when the text cannot be written; the sink keeps the reason.
-  using Sink = std::function<bool(std::string_view)>;
-  explicit PrettyRowsStream(Sink sink, size_t piece = size_t{1} << 20);
+  explicit PrettyRowsStream(TextSink sink, ViewForm form = ViewForm::kObjects, size_t piece = size_t{1} << 20);
   PrettyRowsStream(const PrettyRowsStream&) = delete;
   PrettyRowsStream& operator=(const PrettyRowsStream&) = delete;
-  // Every record of the block.
-  bool Take(const CsvTable& block);
-  // Hands on what is still held; call once after the last block.
-  bool Flush();
+  // Every record of the block; the sink's error stops the writing.
+  errors::Status Take(const CsvTable& block);
+  // Ends the text and hands on what is still held; call once after the last
+  // block.
+  errors::Status Finish();
 
  private:
-  Sink sink_;
+  // Hands out_ to the sink, keeping its error.
+  bool hand();
+  TextSink sink_;
+  ViewForm form_;
   size_t piece_;
+  size_t objects_ = 0;
   std::optional<PrettyKeys> keys_;
   std::string out_;
+  errors::Status handed_;
   PrettyKeys::Spill spill_;
 };
 

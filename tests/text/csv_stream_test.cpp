@@ -2,6 +2,7 @@
 // what the one-shot functions give, wherever the pieces are cut and however
 // small the blocks of output are.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
@@ -30,24 +31,24 @@ struct Streamed {
 Streamed Stream(std::string_view in, size_t size, size_t out) {
   Streamed s;
   auto keep = [&](std::string& to) {
-    return [&s, &to](std::string_view piece) {
+    return [&s, &to](std::string_view piece) -> errors::Status {
       to.append(piece);
       s.largestPiece = std::max(s.largestPiece, piece.size());
-      return true;
+      return {};
     };
   };
-  text::PrettyRowsStream view(keep(s.view), out);
+  text::PrettyRowsStream view(keep(s.view), text::ViewForm::kObjects, out);
   text::CsvPieceWriter csv(keep(s.csv), out);
   text::CsvBlocks blocks([&](const text::CsvTable& block) {
     for (size_t r = 0; r < block.Rows(); ++r) {
       const auto row = block.Row(r);
       s.rows.emplace_back(row.begin(), row.end());
     }
-    return view.Take(block) && csv.Take(block);
+    return view.Take(block).has_value() && csv.Take(block).has_value();
   });
   for (size_t at = 0; s.ok && at < in.size(); at += size) s.ok = blocks.Feed(in.substr(at, size), s.error);
   if (s.ok) s.ok = blocks.Finish(s.error);
-  if (s.ok) s.ok = view.Flush() && csv.Flush();
+  if (s.ok) s.ok = view.Finish().has_value() && csv.Finish().has_value();
   s.records = blocks.Records();
   return s;
 }
@@ -140,16 +141,87 @@ TEST(PrettyRowsStream, ALongValueGoesOutInSlices) {
   const std::string whole = text::PrettyRows(table);
   std::string got;
   size_t largest = 0;
-  text::PrettyRowsStream stream([&](std::string_view piece) {
-    got.append(piece);
-    largest = std::max(largest, piece.size());
-    return true;
-  }, 1000);
+  std::string array;
+  text::PrettyRowsStream stream(
+      [&](std::string_view piece) -> errors::Status {
+        got.append(piece);
+        largest = std::max(largest, piece.size());
+        return {};
+      },
+      text::ViewForm::kObjects, 1000);
   ASSERT_TRUE(stream.Take(table));
-  ASSERT_TRUE(stream.Flush());
+  ASSERT_TRUE(stream.Finish());
   EXPECT_TRUE(got == whole);
   EXPECT_GT(whole.size(), 700'000u);
   EXPECT_LT(largest, 6u * 64 * 1024 + 1000);
+
+  // The array form slices the same way and holds the same objects.
+  text::PrettyRowsStream asArray(
+      [&](std::string_view piece) -> errors::Status {
+        array.append(piece);
+        return {};
+      },
+      text::ViewForm::kArray, 1000);
+  ASSERT_TRUE(asArray.Take(table));
+  ASSERT_TRUE(asArray.Finish());
+  EXPECT_TRUE(array.starts_with("[\n{\n") && array.ends_with("\n}\n]\n"));
+  EXPECT_EQ(array.size(), whole.size() + 5);  // "[\n", "," between the two objects, "]\n"
+}
+
+// The command mode's JSON form: the view's objects as the members of one
+// array, whatever the blocks and however small the pieces it is handed in.
+TEST(PrettyRowsStream, TheArrayFormJoinsTheObjects) {
+  struct Case {
+    std::string csv;
+    std::string array;
+  };
+  const Case cases[] = {
+      {"", "[\n]\n"},
+      {"a,b\n", "[\n]\n"},
+      {"a\n<nil>\n", "[\n{}\n]\n"},
+      {"a\n1\n", "[\n{\n    \"a\": \"1\"\n}\n]\n"},
+      {"a,b\n{x},\"\n{\"\n<nil>,<nil>\n2,<nil>\n",
+       "[\n{\n    \"a\": \"{x}\",\n    \"b\": \"\\n{\"\n},\n{},\n{\n    \"a\": \"2\"\n}\n]\n"},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{7}, text::kStreamPiece}) {
+      std::string out;
+      text::PrettyRowsStream array(
+          [&](std::string_view p) -> errors::Status {
+            out.append(p);
+            return {};
+          },
+          text::ViewForm::kArray, piece);
+      // One record per block, the way a slow reading hands them on.
+      text::CsvBlocks blocks([&](const text::CsvTable& block) { return array.Take(block).has_value(); });
+      std::string error;
+      for (char ch : c.csv) ASSERT_TRUE(blocks.Feed(std::string_view(&ch, 1), error)) << error;
+      ASSERT_TRUE(blocks.Finish(error)) << error;
+      ASSERT_TRUE(array.Finish());
+      EXPECT_EQ(out, c.array) << "pieces of " << piece;
+    }
+    EXPECT_TRUE(nlohmann::json::parse(c.array).is_array());
+  }
+}
+
+// A sink that fails stops the writing, and its error is what comes back.
+TEST(PrettyRowsStream, ASinkFailureStopsTheWriting) {
+  text::CsvTable table;
+  table.AddRow({"k"});
+  for (int i = 0; i < 100; ++i) table.AddRow({std::string(100, 'v')});
+  for (auto form : {text::ViewForm::kObjects, text::ViewForm::kArray}) {
+    int calls = 0;
+    text::PrettyRowsStream view(
+        [&](std::string_view) -> errors::Status {
+          ++calls;
+          return errors::Fail(errors::New("disk full"));
+        },
+        form, 1000);
+    auto taken = view.Take(table);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().Plain(), "disk full");
+    EXPECT_EQ(calls, 1);
+  }
 }
 
 TEST(CsvBlocks, ATakerThatStopsEndsTheReading) {
