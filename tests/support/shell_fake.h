@@ -27,6 +27,10 @@ class FakeShell : public tuning::IO, public agent::IO {
   using Handler = std::function<ports::ShellResult(const std::string& command)>;
   using BackgroundHandler = std::function<ports::BackgroundStart(const std::string& command)>;
 
+  FakeShell() = default;
+  // A shell that answers every command nothing else answers with fallback.
+  explicit FakeShell(ports::ShellResult fallback) : otherwise(std::move(fallback)) {}
+
   // A command is answered by onShell when it is set; else by the first rule
   // whose text the command holds; else by the next of replies; else by
   // otherwise. With none of them the command was not expected: the test fails.

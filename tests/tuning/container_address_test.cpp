@@ -3,15 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "support/shell_fake.h"
+#include "support/shell_results.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using tuning_test::FakeIO;
-using tuning_test::Failed;
-using tuning_test::Ok;
+using test_support::Failed;
+using test_support::FakeShell;
+using test_support::Ok;
 
 constexpr const char* kPs = "docker ps | grep lumeweave-tuning | awk '{print $1}'";
 constexpr const char* kInspect =
@@ -21,7 +22,7 @@ constexpr const char* kInspect =
 struct DockerHost {
   ports::ShellResult ps;
   ports::ShellResult inspect;
-  FakeIO io;
+  FakeShell io{Ok("")};
   DockerHost(ports::ShellResult p, ports::ShellResult i) : ps(std::move(p)), inspect(std::move(i)) {
     io.onShell = [this](const std::string& command) { return command == kPs ? ps : inspect; };
   }
@@ -29,7 +30,7 @@ struct DockerHost {
 
 TEST(ContainerAddress, AGivenHostIsUsedWithoutAnyCommand) {
   for (const char* given : {"10.1.2.3", "10.1.2.3:8080"}) {
-    FakeIO io;
+    FakeShell io{Ok("")};
     auto source = tuning::NewContainerAddress({.TuningIP = given, .AgentContainer = ""}, io);
     EXPECT_TRUE(source->Usable());
     ASSERT_TRUE(source->Find());

@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "standins.h"
+#include "support/http_service.h"
+#include "support/raw_listener.h"
 #include "tuning/service_client.h"
 
 namespace {
@@ -21,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using tuning_test::RawListener;
-using tuning_test::StandIn;
+using test_support::RawListener;
+using StandIn = test_support::StandInService;
 
 constexpr std::uint64_t kHeld = 64 * 1024;
 constexpr std::uint64_t kStreamed = 256 * 1024;
@@ -74,7 +75,7 @@ StandIn::Handler Plain(int status, std::string body) {
 std::string Api(const std::string& name) { return "/api/v2/" + name; }
 
 TEST(AnswerSize, CapsHoldEveryAnswerAndTheConnectionGoesOn) {
-  StandIn s;
+  StandIn s{{200, "ok"}};  // any other path: the connection still serves
   s.Handle(Api("endless"), Endless(s, 200));
   s.Handle(Api("endless-500"), Endless(s, 500));
   s.Handle(Api("announced-huge"), Announced(s, std::uint64_t{100} << 30, std::uint64_t{100} << 30));

@@ -9,7 +9,11 @@
 #include <memory>
 #include <set>
 
-#include "fakes.h"
+#include "support/fake_process.h"
+#include "support/log_capture.h"
+#include "support/recording_output.h"
+#include "support/shell_fake.h"
+#include "support/shell_results.h"
 
 namespace {
 
@@ -19,11 +23,11 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using tuning_test::FakeIO;
-using tuning_test::FakeProcess;
-using tuning_test::Failed;
-using tuning_test::LogCapture;
-using tuning_test::Ok;
+using test_support::Failed;
+using test_support::FakeProcess;
+using test_support::FakeShell;
+using test_support::LogCapture;
+using test_support::Ok;
 
 enum class Port { Free, Busy, Untried };
 
@@ -132,7 +136,7 @@ class Cluster : public ::testing::Test {
   }
 
   model::K8SConfig config;
-  FakeIO io;
+  FakeShell io{Ok("")};
   FakePorts ports;
   RecordingOutput out;
   tuning::PortForwarding forwarding{config, io, out, ports};
@@ -159,7 +163,7 @@ TEST_F(Cluster, PodSearchScopesAndRecordsWhatItFinds) {
   EXPECT_EQ(io.commands.size(), 1u);
 
   model::K8SConfig inNamespace{.Namespace = "$(id)", .TuningPodName = "", .AgentPodName = "", .Port = 0};
-  FakeIO other;
+  FakeShell other{Ok("")};
   other.onShell = [](const std::string&) { return Ok(""); };
   auto empty = tuning::PortForwarding(inNamespace, other, out).FindTuningPod();
   ASSERT_TRUE(empty);

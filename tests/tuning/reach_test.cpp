@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "standins.h"
+#include "support/raw_listener.h"
 #include "support/http_service.h"
 #include "support/refusing_port.h"
 
@@ -24,7 +24,7 @@ TEST(Reach, ListeningServiceIsReachedAndAClosedPortIsRefused) {
 }
 
 TEST(Reach, AConnectionThatNeverCompletesEndsAtTheLimit) {
-  tuning_test::RawListener full;
+  test_support::RawListener full;
   full.FillBacklog();
   const auto late = tuning::Reach(full.Host(), std::chrono::milliseconds(300));
   ASSERT_FALSE(late);

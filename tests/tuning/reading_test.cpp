@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "fakes.h"
-#include "standins.h"
+#include "support/http_service.h"
+#include "support/log_capture.h"
 #include "tuning/service_client.h"
 
 namespace {
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using tuning_test::StandIn;
+using StandIn = test_support::StandInService;
 
 std::string ApiPath(const std::string& name) { return "/api/v2/" + name; }
 
@@ -66,7 +66,7 @@ std::function<void(model::AnswerSource&)> PullAll(Pulled& into, size_t most = SI
 }
 
 TEST(ReadingAnswers, TheBodyArrivesInPiecesAndWhatIsLeftUnreadIsNotReceived) {
-  StandIn s;
+  StandIn s{{200, "ok"}};  // any other path
   const std::string big(4 << 20, 'b');
   s.Handle(ApiPath("big"), [&big](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
   s.Handle(ApiPath("missing"), [](const httplib::Request&, httplib::Response& res) {
@@ -130,7 +130,7 @@ TEST(ReadingAnswers, AControlCutsTheRequestShortBeforeOrWhileItWaits) {
   tuning::HttpLimits limits = QuickLimits();
   limits.answerTime = 60s;
   auto adapter = tuning::NewServiceClient(s.Host(), limits);
-  tuning_test::LogCapture log;
+  test_support::LogCapture log;
 
   std::atomic<bool> stop{true};
   model::RequestControl control;

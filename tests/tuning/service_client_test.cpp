@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "fakes.h"
+#include "support/log_capture.h"
 #include "support/http_service.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using tuning_test::LogCapture;
+using test_support::LogCapture;
 
 std::string Header(const httplib::Headers& headers, const std::string& name) {
   auto it = headers.find(name);

@@ -1,11 +1,9 @@
-// Stand-in services on 127.0.0.1 for the HTTP client's tests: the HTTP
-// stand-in with handlers a test writes (well-behaved or hostile), and a bare
-// socket for what no HTTP server does (never completing a connect, endless
-// headers).
+// A bare listening socket on 127.0.0.1, for what no HTTP server does: never
+// completing a connect, or writing whatever a test likes on a connection
+// (silence, endless headers).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,21 +13,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/http_service.h"
-
-namespace tuning_test {
-
-// The tests' HTTP stand-in, answering "ok" where no handler is set.
-struct StandIn : test_support::StandInService {
-  StandIn() : StandInService(test_support::Reply{200, "ok"}) {}
-};
+namespace test_support {
 
 // A bare listening socket on 127.0.0.1. Serve() answers each connection with
 // a function of the connected socket; FillBacklog() instead makes the socket
@@ -100,4 +90,4 @@ class RawListener {
   std::vector<int> fillers_;
 };
 
-}  // namespace tuning_test
+}  // namespace test_support

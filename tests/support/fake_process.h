@@ -1,26 +1,13 @@
-// Test doubles for the tuning connections: the shell fake, a background
-// command to look after, and the shared captures of the log file and of
-// standard output.
+// A background command as its starter sees it (a forwarding, say), whose
+// life a test steers.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "errors/error.h"
-#include "support/log_capture.h"
-#include "logs/log.h"
 #include "ports/background.h"
-#include "ports/shell_result.h"
-#include "support/recording_output.h"
-#include "support/shell_fake.h"
-#include "support/shell_results.h"
-#include "tuning/shell_access.h"
 
-namespace tuning_test {
-
-using test_support::Failed;
-using test_support::Ok;
+namespace test_support {
 
 // A background command as its starter sees it. onLook runs at every
 // Running() with the number of earlier looks, so a test can let it come up
@@ -47,11 +34,4 @@ class FakeProcess : public ports::BackgroundProcess {
   std::function<void(FakeProcess&, int look)> onLook;
 };
 
-// The tests' shell fake; a command nothing scripted succeeds with no output.
-struct FakeIO : test_support::FakeShell {
-  FakeIO() { otherwise = Ok(""); }
-};
-
-using test_support::LogCapture;
-
-}  // namespace tuning_test
+}  // namespace test_support
