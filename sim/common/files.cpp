@@ -19,6 +19,29 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return buf.str();
 }
 
+bool CopyFileTo(const std::string& path, int fd) {
+  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string buffer(size_t{1} << 20, '\0');
+  bool ok = true;
+  while (ok) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t sent = 0; ok && sent < got;) {
+      const ssize_t n = write(fd, buffer.data() + sent, static_cast<size_t>(got - sent));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) sent += n;
+    }
+  }
+  close(in);
+  return ok;
+}
+
 std::string WriteFileAtomically(const std::string& path, const std::string& content) {
   std::string tmp = path + ".tmp." + std::to_string(getpid());
   {

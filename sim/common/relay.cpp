@@ -60,10 +60,30 @@ struct Link {
   bool Done() const { return failed || (flows[0].ended && flows[1].ended); }
 };
 
-void Prepare(int fd) {
+void Prepare(int fd, bool stamped) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // With a delay, the kernel says when each piece arrived, so that the hold
+  // counts from there and not from when this thread got to read it.
+  if (stamped) setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// When the piece just read arrived, on the steady clock: from the kernel's
+// stamp (wall-clock time) when the message carries one, else now.
+Clock::time_point arrival(const msghdr& msg) {
+  const auto now = Clock::now();
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&msg), c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    const auto since = std::chrono::system_clock::now().time_since_epoch() -
+                       (std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec));
+    // A stamp from the future or long past (the wall clock was set) is not used.
+    if (since < Clock::duration::zero() || since > std::chrono::seconds(1)) return now;
+    return now - std::chrono::duration_cast<Clock::duration>(since);
+  }
+  return now;
 }
 
 // Sends what has fallen due. False when the connection broke.
@@ -95,9 +115,16 @@ bool SendDue(Flow& f, Clock::time_point now) {
 
 // Takes what has arrived. False when the connection broke.
 bool Take(Flow& f, std::chrono::microseconds delay, std::string& buffer) {
-  ssize_t got = recv(f.from, buffer.data(), buffer.size(), 0);
+  iovec iov{buffer.data(), buffer.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t got = recvmsg(f.from, &msg, 0);
   if (got < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
-  const auto due = Clock::now() + delay;
+  const auto due = (delay > delay.zero() ? arrival(msg) : Clock::now()) + delay;
   if (got == 0) {
     f.reading = false;
     f.held.push_back({due, {}});
@@ -154,7 +181,7 @@ int Relay(int listener, const Dial& dial, std::chrono::microseconds delay) {
 
     timespec wait{};
     if (wake) {
-      const auto left = std::max(Clock::duration::zero(), *wake - now);
+      const auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
       wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
       wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
@@ -181,8 +208,8 @@ int Relay(int listener, const Dial& dial, std::chrono::microseconds delay) {
             close(client);
             continue;
           }
-          Prepare(client);
-          Prepare(target);
+          Prepare(client, delay > delay.zero());
+          Prepare(target, delay > delay.zero());
           links.emplace_back(client, target);
         }
       } else if (w.events == POLLIN && !w.link->failed) {

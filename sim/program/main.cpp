@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
   const sim::Rule& rule = found->rule;
   if (rule.Forwards()) return sim::RunForwarder(rule, args);
   if (!rule.out_file.empty()) {
-    auto out = sim::ReadFile(rule.out_file);
-    if (!out) {
+    // Large outputs (a policy of thousands of assets) go out in large
+    // pieces: a program that prints a file costs its reader little time.
+    if (!sim::CopyFileTo(rule.out_file, STDOUT_FILENO)) {
       fmt::print(stderr, "{}: the simulated environment cannot read {}\n", program, rule.out_file);
       return 1;
     }
-    fmt::print(stdout, "{}", *out);
   } else {
     fmt::print(stdout, "{}", rule.out);
   }

@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
 
   httplib::Server svr;
   svr.set_keep_alive_timeout(1);
+  // A service keeps a client's connection for as many requests as it sends,
+  // and serves every open connection at once: the library's defaults (five
+  // requests a connection, eight threads) would make a client that fetches
+  // over 16 connections open a new one every fifth request and wait for a
+  // free thread, which no real service makes it do.
+  svr.set_keep_alive_max_count(100000);
+  svr.new_task_queue = [] { return new httplib::ThreadPool(72); };
   // Answers go out at once: clients keep their connection open, and a
   // delayed last segment would stall every request by tens of milliseconds.
   int listener = -1;
