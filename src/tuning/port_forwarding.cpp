@@ -15,17 +15,18 @@ namespace tuning {
 
 namespace {
 
-// A starting forwarding gets ten seconds to listen. It is looked at after
-// 5, 10, 20 and 40 ms, for one that is up at once, and then every 50 ms;
-// whichever bound comes first ends the wait (the sum of the pauses bounds it
-// when the pause is made instant).
+// A starting forwarding gets ten seconds to listen. It is looked at every
+// 2 ms for the first 20 ms, for one that is up at once, and then every 10 ms:
+// a look costs next to nothing, and every millisecond between kubectl's
+// listening and our noticing it delays the first view. Whichever bound comes
+// first ends the wait (the sum of the pauses bounds it when the pause is made
+// instant).
 constexpr std::chrono::seconds kReadyTime{10};
-constexpr std::chrono::milliseconds kFirstPause{5};
-constexpr std::chrono::milliseconds kReadyPause{50};
+constexpr std::chrono::milliseconds kFirstPause{2};
+constexpr int kFirstLooks = 10;
+constexpr std::chrono::milliseconds kReadyPause{10};
 
-std::chrono::milliseconds readyPause(int look) {
-  return std::min(kReadyPause, kFirstPause * (1 << std::min(look, 4)));
-}
+std::chrono::milliseconds readyPause(int look) { return look < kFirstLooks ? kFirstPause : kReadyPause; }
 
 // A port that could not even be tried (out of range, not allowed): the
 // operator sees why it was passed over, the log keeps the details.

@@ -338,7 +338,7 @@ TEST_F(Forwarding, ReadyOnceItsOwnKubectlSaysSoAndAConnectionIsAccepted) {
     fresh.sleep = forwarding.sleep;
     ASSERT_TRUE(fresh.Find());
     // Looked at soon at first, for a forwarding that is up at once.
-    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{5ms, 10ms, 20ms}));
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{2ms, 2ms, 2ms}));
     EXPECT_EQ(fresh.Address(), "localhost:9999");
   }
 }
@@ -425,9 +425,9 @@ TEST_F(Forwarding, AKubectlThatNeverListensIsStoppedAfterAboutTenSeconds) {
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().Plain(),
             "port forwarding to pod: tuning-svc did not listen on port 9999 within 10 seconds, stderr: ");
-  ASSERT_GE(pauses.size(), 5u);
-  EXPECT_EQ(std::vector(pauses.begin(), pauses.begin() + 5),
-            (std::vector<std::chrono::milliseconds>{5ms, 10ms, 20ms, 40ms, 50ms}));
+  ASSERT_GE(pauses.size(), 12u);
+  EXPECT_EQ(std::vector(pauses.begin() + 8, pauses.begin() + 12),
+            (std::vector<std::chrono::milliseconds>{2ms, 2ms, 10ms, 10ms}));
   EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), 0ms), 10s);
   EXPECT_EQ(processes[0]->stops, 1) << "it must not come up later on a port we no longer use";
   EXPECT_EQ(out.TakeOut(), "");
