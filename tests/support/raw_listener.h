@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 namespace test_support {
 
 // A bare listening socket on 127.0.0.1. Serve() answers each connection with
@@ -27,22 +29,14 @@ namespace test_support {
 class RawListener {
  public:
   RawListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 0) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "cannot listen on 127.0.0.1";
-    }
-    port_ = ntohs(addr.sin_port);
+    fd_ = BindLoopback(port_);
+    if (fd_ >= 0 && ::listen(fd_, 0) != 0) ADD_FAILURE() << "cannot listen on 127.0.0.1";
   }
   ~RawListener() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
     for (int fd : fillers_) ::close(fd);
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
   }
   RawListener(const RawListener&) = delete;
   RawListener& operator=(const RawListener&) = delete;
@@ -55,10 +49,7 @@ class RawListener {
   void FillBacklog() {
     for (int i = 0; i < 16; ++i) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      addr.sin_port = htons(static_cast<uint16_t>(port_));
+      sockaddr_in addr = LoopbackAddress(port_);
       ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
       fillers_.push_back(fd);
       pollfd p{fd, POLLOUT, 0};

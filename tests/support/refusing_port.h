@@ -2,30 +2,20 @@
 // refused for as long as the object lives, and no other test can take it.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include "support/loopback.h"
 
 namespace test_support {
 
 class RefusingPort {
  public:
   RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "cannot bind a port";
-    }
-    host_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    int port = 0;
+    fd_ = BindLoopback(port);
+    host_ = "127.0.0.1:" + std::to_string(port);
   }
   ~RefusingPort() {
     if (fd_ >= 0) ::close(fd_);

@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "support/log_capture.h"
 #include "support/http_service.h"
+#include "support/refusing_port.h"
 
 namespace {
 
@@ -202,24 +198,10 @@ TEST_F(TuningService, AProxyFromTheEnvironmentIsNotUsedForThisMachine) {
   EXPECT_EQ(Seen().size(), 1u);
 }
 
-// A port that was just free: nothing listens there.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ADD_FAILURE() << "cannot find a free port";
-  }
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
 TEST(SendRequest, TransportFailureIsTheClientsMessageAndLogsOnlyTheSendingLine) {
   LogCapture log;
-  std::string host = "127.0.0.1:" + std::to_string(ClosedPort());
+  const test_support::RefusingPort closed;
+  const std::string& host = closed.Host();
   auto adapter = tuning::NewServiceClient(host);
 
   auto get = adapter->SendRequest("x", "");
