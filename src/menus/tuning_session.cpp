@@ -1,6 +1,7 @@
 #include "menus/tuning_session.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace menus {
@@ -11,10 +12,13 @@ TuningSession::TuningSession(std::vector<model::TuneEvent> events, StageRef home
   for (const model::TuneEvent& event : records) saved_.push_back(event.Decision);
 }
 
+// One look-up per suggestion: a list of 25,000 suggestions over 5,000 assets
+// must not compare every suggestion with every asset seen before it.
 std::vector<std::string> TuningSession::Assets() const {
   std::vector<std::string> assets;
+  std::unordered_set<std::string_view> seen;
   for (const model::TuneEvent& event : records) {
-    if (std::find(assets.begin(), assets.end(), event.AssetId) == assets.end()) assets.push_back(event.AssetId);
+    if (seen.insert(event.AssetId).second) assets.push_back(event.AssetId);
   }
   return assets;
 }
