@@ -9,6 +9,11 @@
 #   stats   the statistics view of the menus (answers 1, q)
 #   list    the all-assets list of open suggestions (2, 1, B, b, y, q)
 #   start   start and quit (q): what every other figure includes
+#   floor   not the tool: curl asks the statistics of every asset over the same
+#           hop, as many at once as TARN_GATE_PARALLEL says (16 by default),
+#           on kept connections; in the Kubernetes sim through a stand-in
+#           kubectl port-forward of its own. The least that these requests
+#           cost on this machine, whatever the client.
 #
 # wall time with hyperfine (median of RUNS runs, after one run under
 # /usr/bin/time -v that gives the peak RSS and is checked: one report per asset,
@@ -22,7 +27,7 @@
 #   EVENTS=5                   open suggestions per asset in the timed cases
 #   DELAYS="0 10 50"           one-way delay of the hop in ms (0: no proxy at all)
 #   PARALLEL="1 default"       TARN_GATE_PARALLEL for each case ("default": unset)
-#   MEASURES="stats list"      any of stats, list, start
+#   MEASURES="stats list"      any of stats, list, start, floor
 #   RUNS=5                     hyperfine runs per case (0: the checked run only)
 #   LONG=20                    a case whose checked run took longer than this many
 #                              seconds is not run again: that run is its figure
@@ -51,7 +56,7 @@ long=${LONG:-20}
 skip=" ${SKIP:-} "
 out=${OUT:-$work/results.md}
 
-service_pid="" proxy_pid=""
+service_pid="" proxy_pid="" floor_pid=""
 # Forwardings the tool left behind (it should leave none).
 stop_forwardings() {
   local p
@@ -62,7 +67,7 @@ stop_forwardings() {
   : >"$run/forwarders"
 }
 cleanup() {
-  stop "$proxy_pid" "$service_pid"
+  stop "$proxy_pid" "$service_pid" "$floor_pid"
   stop_forwardings
   if [ "${KEEP:-}" = 1 ]; then echo "work folder kept: $run" >&2; else rm -rf "$run"; fi
 }
@@ -110,7 +115,7 @@ answers() { # MEASURE
   case "$1" in
     stats) printf '1\nq\n' ;;
     list) printf '2\n1\nB\nb\ny\nq\n' ;;
-    start) printf 'q\n' ;;
+    start | floor) printf 'q\n' ;;
     *) echo "large_site.sh: unknown measure $1" >&2; exit 2 ;;
   esac
 }
@@ -148,7 +153,7 @@ check_output() { # MEASURE ASSETS EVENTS
   fi
 }
 
-for m in stats list start; do answers "$m" >"$run/answers-$m"; done
+for m in stats list start floor; do answers "$m" >"$run/answers-$m"; done
 write_session
 
 header="| env | assets | delay (ms, one way) | TARN_GATE_PARALLEL | measure | wall median (s) | min - max (s) | runs | peak RSS (MiB) |"
@@ -160,11 +165,71 @@ header="| env | assets | delay (ms, one way) | TARN_GATE_PARALLEL | measure | wa
   echo "|---|---|---|---|---|---|---|---|---|"
 } | tee "$out"
 
+# The floor case: curl in place of the tool, one statistics request for every
+# asset of the policy, through the hop; in the Kubernetes sim through a
+# stand-in forwarding on port 9990, started for the case and ended after it.
+write_floor() {
+  python3 - "$run/data/assets.json" "$run/floor-urls" <<'PY'
+import json, sys, urllib.parse
+with open(sys.argv[2], "w") as out:
+    for a in json.load(open(sys.argv[1])):
+        out.write('url = "http://127.0.0.1:PORT/api/v2/assets/%s/statistics"\noutput = "/dev/null"\n'
+                  % urllib.parse.quote(a, safe=""))
+PY
+  # floor.sh ENV PARALLEL, TIME_CMD as for session.sh.
+  cat >"$run/floor.sh" <<EOF
+#!/bin/sh
+par=\$2
+[ "\$par" = default ] && par=16
+if [ "\$1" = embedded ]; then port=\$(cat "$run/hop.port"); else port=9990; fi
+sed "s/PORT/\$port/" "$run/floor-urls" >"$run/floor-urls.now"
+exec \${TIME_CMD:-} curl -sSf --no-progress-meter --parallel --parallel-immediate --parallel-max "\$par" -K "$run/floor-urls.now"
+EOF
+  chmod +x "$run/floor.sh"
+}
+start_floor_forwarding() { # ENV
+  [ "$1" = k8s ] || return 0
+  local pod
+  pod=$(PATH="$build/sim/bin:$PATH" TG_SIM_PROGRAMS="$run/programs-k8s.json" kubectl get pods -A |
+    awk '/tuning/{print $1, $2; exit}')
+  PATH="$build/sim/bin:$PATH" TG_SIM_PROGRAMS="$run/programs-k8s.json" \
+    kubectl port-forward "${pod#* }" -n "${pod%% *}" 9990:80 >"$run/floor-forward.out" 2>&1 </dev/null &
+  floor_pid=$!
+  for _ in $(seq 100); do grep -q '^Forwarding from' "$run/floor-forward.out" && return 0; sleep 0.05; done
+  echo "large_site.sh: the stand-in forwarding did not start:" >&2
+  cat "$run/floor-forward.out" >&2
+  exit 1
+}
+measure_floor() { # ENV ASSETS EVENTS DELAY PARALLEL MEASURE RUNS
+  local env=$1 assets=$2 delay=$4 par=$5 n=$7
+  write_floor
+  start_floor_forwarding "$env"
+  TIME_CMD="/usr/bin/time -v -o $run/time.txt" "$run/floor.sh" "$env" "$par" ||
+    { echo "large_site.sh: curl failed ($env $assets $delay $par)" >&2; exit 1; }
+  local median range="-" rss shown_runs=1
+  median=$(time_wall "$run/time.txt")
+  rss=$(time_rss "$run/time.txt")
+  if [ "$n" -gt 0 ]; then
+    hyperfine --runs "$n" --shell=none --style=none --export-json "$run/hyperfine.json" \
+      "$run/floor.sh $env $par" >/dev/null 2>"$run/hyperfine.err" ||
+      { cat "$run/hyperfine.err" >&2; exit 1; }
+    read -r median range < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%.3f %.3f-%.3f" % (r["median"], r["min"], r["max"]))' "$run/hyperfine.json")
+    shown_runs=$n
+  fi
+  stop "$floor_pid"
+  floor_pid=""
+  echo "| $env | $assets | $delay | $par | floor (curl) | $median | $range | $shown_runs | $rss |" | tee -a "$out"
+}
+
 # One case: the checked run under /usr/bin/time -v, then hyperfine.
 measure() { # ENV ASSETS EVENTS DELAY PARALLEL MEASURE RUNS
   local env=$1 assets=$2 evs=$3 delay=$4 par=$5 what=$6 n=$7
   use_delay "$delay"
   stop_forwardings
+  if [ "$what" = floor ]; then
+    measure_floor "$@"
+    return
+  fi
   TIME_CMD="/usr/bin/time -v -o $run/time.txt" "$run/session.sh" "$env" "$what" "$par" ||
     { echo "large_site.sh: the run failed ($env $assets $delay $par $what):" >&2; tail -c 2000 "$run/stderr" >&2; exit 1; }
   check_output "$what" "$assets" "$evs"

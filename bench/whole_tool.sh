@@ -19,6 +19,7 @@ if [ -z "${TG_BENCH_INSIDE:-}" ]; then
   command -v hyperfine >/dev/null || need+=(hyperfine)
   [ -x /usr/bin/time ] || need+=(time)
   command -v python3 >/dev/null || need+=(python3)
+  command -v curl >/dev/null || need+=(curl)
   command -v ip >/dev/null || need+=(iproute2)
   if ((${#need[@]})); then
     echo "installing ${need[*]}"
