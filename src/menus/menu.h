@@ -131,6 +131,8 @@ class Menu : public model::MenuStage {
   void Keep(StagePtr above) { kept_ = std::move(above); }
 
   void AddOption(std::string invoke, std::string name, HandlerFunc handle);
+  // Room for count more entries, made before a long list is added.
+  void ReserveOptions(size_t count) { opts_.reserve(opts_.size() + count); }
   void AddCommand(std::string invoke, std::string name, HandlerFunc handle);
   void SetInputMsg(std::string inputMsg) { inputMsg_ = std::move(inputMsg); }
   // Lets an answer that matches no entry name a displayed one another way;

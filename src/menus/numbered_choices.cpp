@@ -9,6 +9,7 @@ namespace menus {
 
 void AddNumberedChoices(Menu& menu, const TuningSession& session, NumberedChoices choices) {
   menu.SetInputMsg(std::move(choices.prompt));
+  menu.ReserveOptions(choices.labels.size() + 1);  // the numbers and Back
   for (size_t number = 1; number <= choices.labels.size(); ++number) {
     menu.AddOption(std::to_string(number), std::move(choices.labels[number - 1]),
                    [choose = choices.choose, number](model::State& state, const std::string&) {
