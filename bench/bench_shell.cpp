@@ -7,10 +7,6 @@
 // view.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
 
 #include "io/guard.h"
 #include "io/run_shell.h"

@@ -115,7 +115,7 @@ answers() { # MEASURE
   case "$1" in
     stats) printf '1\nq\n' ;;
     list) printf '2\n1\nB\nb\ny\nq\n' ;;
-    start | floor) printf 'q\n' ;;
+    start) printf 'q\n' ;;
     *) echo "large_site.sh: unknown measure $1" >&2; exit 2 ;;
   esac
 }
@@ -153,7 +153,7 @@ check_output() { # MEASURE ASSETS EVENTS
   fi
 }
 
-for m in stats list start floor; do answers "$m" >"$run/answers-$m"; done
+for m in stats list start; do answers "$m" >"$run/answers-$m"; done
 write_session
 
 header="| env | assets | delay (ms, one way) | TARN_GATE_PARALLEL | measure | wall median (s) | min - max (s) | runs | peak RSS (MiB) |"
@@ -164,6 +164,13 @@ header="| env | assets | delay (ms, one way) | TARN_GATE_PARALLEL | measure | wa
   echo "$header"
   echo "|---|---|---|---|---|---|---|---|---|"
 } | tee "$out"
+
+# hyperfine over COMMAND (RUNS runs): prints "median min-max" in seconds.
+time_runs() { # COMMAND RUNS
+  hyperfine --runs "$2" --shell=none --style=none --export-json "$run/hyperfine.json" "$1" \
+    >/dev/null 2>"$run/hyperfine.err" || { cat "$run/hyperfine.err" >&2; exit 1; }
+  python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%.3f %.3f-%.3f" % (r["median"], r["min"], r["max"]))' "$run/hyperfine.json"
+}
 
 # The floor case: curl in place of the tool, one statistics request for every
 # asset of the policy, through the hop; in the Kubernetes sim through a
@@ -210,10 +217,7 @@ measure_floor() { # ENV ASSETS EVENTS DELAY PARALLEL MEASURE RUNS
   median=$(time_wall "$run/time.txt")
   rss=$(time_rss "$run/time.txt")
   if [ "$n" -gt 0 ]; then
-    hyperfine --runs "$n" --shell=none --style=none --export-json "$run/hyperfine.json" \
-      "$run/floor.sh $env $par" >/dev/null 2>"$run/hyperfine.err" ||
-      { cat "$run/hyperfine.err" >&2; exit 1; }
-    read -r median range < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%.3f %.3f-%.3f" % (r["median"], r["min"], r["max"]))' "$run/hyperfine.json")
+    read -r median range < <(time_runs "$run/floor.sh $env $par" "$n")
     shown_runs=$n
   fi
   stop "$floor_pid"
@@ -239,10 +243,7 @@ measure() { # ENV ASSETS EVENTS DELAY PARALLEL MEASURE RUNS
   median=$wall range="-"
   if [ "$n" -gt 0 ] && awk -v w="$wall" -v l="$long" 'BEGIN{exit !(w <= l)}'; then
     stop_forwardings
-    hyperfine --runs "$n" --shell=none --style=none --export-json "$run/hyperfine.json" \
-      "$run/session.sh $env $what $par" >/dev/null 2>"$run/hyperfine.err" ||
-      { cat "$run/hyperfine.err" >&2; exit 1; }
-    read -r median range < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%.3f %.3f-%.3f" % (r["median"], r["min"], r["max"]))' "$run/hyperfine.json")
+    read -r median range < <(time_runs "$run/session.sh $env $what $par" "$n")
     shown_runs=$n
   fi
   echo "| $env | $assets | $delay | $par | $what | $median | $range | $shown_runs | $rss |" | tee -a "$out"
